@@ -1,0 +1,60 @@
+#include "platform/system/sim_state.h"
+
+#include "platform/system/paths.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace platform::sim {
+
+nlohmann::json read_state() {
+  std::string path = sim_path("state.json");
+  if (path.empty())
+    return nlohmann::json::object();
+  std::ifstream in(path);
+  if (!in)
+    return nlohmann::json::object();
+  nlohmann::json state = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+  if (!state.is_object())
+    return nlohmann::json::object();
+  return state;
+}
+
+bool state_bool(std::string_view key, bool fallback) {
+  nlohmann::json state = read_state();
+  auto it = state.find(key);
+  if (it == state.end() || !it->is_boolean())
+    return fallback;
+  return it->get<bool>();
+}
+
+void append_log(const nlohmann::json& record) {
+  std::string path = sim_path("log.jsonl");
+  if (path.empty())
+    return;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0)
+    return;
+  std::string line = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  line.push_back('\n');
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  const char* p = line.data();
+  size_t left = line.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  ::close(fd);
+}
+
+} // namespace platform::sim
