@@ -31,12 +31,14 @@ void RunLoop::add_source(const std::shared_ptr<RunLoopSource>& source, std::stri
     if (e.source == source && e.served == served)
       return;
   sources_.push_back({source, served});
+  wake_up(); // a loop waiting elsewhere starts waiting on the new source too
 }
 
 void RunLoop::remove_source(const std::shared_ptr<RunLoopSource>& source, std::string_view mode) {
   std::lock_guard lock(mutex_);
   bool served = mode == kCFRunLoopCommonModes || mode == kCFRunLoopDefaultMode;
   std::erase_if(sources_, [&](const Entry& e) { return e.source == source && e.served == served; });
+  wake_up();
 }
 
 bool RunLoop::registered(const RunLoopSource* source) {
@@ -45,14 +47,18 @@ bool RunLoop::registered(const RunLoopSource* source) {
                      [&](const Entry& e) { return e.served && e.source.get() == source; });
 }
 
+void RunLoop::wake_up() {
+  std::uint64_t one = 1;
+  while (::write(wake_.get(), &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
 void RunLoop::stop() {
   {
     std::lock_guard lock(mutex_);
     stop_requested_ = true;
   }
-  std::uint64_t one = 1;
-  while (::write(wake_.get(), &one, sizeof one) < 0 && errno == EINTR) {
-  }
+  wake_up();
 }
 
 void RunLoop::run() {

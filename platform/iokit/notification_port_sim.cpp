@@ -6,7 +6,13 @@
 #include "platform/iokit/sim_registry.h"
 #include "registry_json.h"
 
+#include "platform/system/fatal.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace platform::iokit {
 
@@ -38,13 +44,25 @@ std::optional<Service> ServiceIterator::next() {
 
 class NotificationPort::Source : public cf::RunLoopSource {
 public:
+  Source() : changed_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (!changed_)
+      platform::fatal("cannot make a notification port's descriptor");
+  }
+
   void add(const std::shared_ptr<ServiceIterator>& iterator) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(iterators_, [](const auto& w) { return w.expired(); });
-    iterators_.push_back(iterator);
+    {
+      std::lock_guard lock(mutex_);
+      std::erase_if(iterators_, [](const auto& w) { return w.expired(); });
+      iterators_.push_back(iterator);
+    }
+    // A loop already waiting on this source starts waiting on the new notification too.
+    std::uint64_t one = 1;
+    while (::write(changed_.get(), &one, sizeof one) < 0 && errno == EINTR) {
+    }
   }
 
   void descriptors(std::vector<int>& out) override {
+    out.push_back(changed_.get());
     for (const auto& it : live())
       if (it->impl_->connection && !it->impl_->ended)
         out.push_back(it->impl_->connection->fd());
@@ -58,6 +76,9 @@ public:
   }
 
   void perform() override {
+    std::uint64_t count;
+    while (::read(changed_.get(), &count, sizeof count) < 0 && errno == EINTR) {
+    }
     for (const auto& it : live()) {
       ServiceIterator::Impl& impl = *it->impl_;
       if (!impl.connection || impl.ended)
@@ -82,6 +103,7 @@ private:
     return out;
   }
 
+  UniqueFd changed_;
   std::mutex mutex_;
   std::vector<std::weak_ptr<ServiceIterator>> iterators_;
 };

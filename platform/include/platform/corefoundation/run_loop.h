@@ -55,6 +55,8 @@ private:
     bool served;
   };
   bool registered(const RunLoopSource* source);
+  /// Makes a waiting loop take another turn.
+  void wake_up();
 
   UniqueFd wake_;
   std::mutex mutex_;
