@@ -46,7 +46,7 @@ endfunction()
 function(zol_executable name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} OpenSSL::Crypto)
 endfunction()
 
 # zol_gtest(NAME SOURCES ... [DEPS ...]): a GoogleTest binary; each test is its own ctest entry,
@@ -54,7 +54,8 @@ endfunction()
 function(zol_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main sim_testing)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main sim_testing
+    OpenSSL::Crypto)
   gtest_discover_tests(${name} PROPERTIES LABELS native TIMEOUT 120
     ENVIRONMENT "ZOL_BUILD_DIR=${CMAKE_BINARY_DIR}" DISCOVERY_TIMEOUT 30)
 endfunction()

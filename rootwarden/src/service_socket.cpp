@@ -1,0 +1,54 @@
+#include "service_socket.h"
+
+#include "platform/system/fatal.h"
+#include "platform/system/paths.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace rootwarden {
+
+namespace {
+[[noreturn]] void setup_failed(std::string_view step, const std::string& path, int error) {
+  platform::fatal("rootwarden: cannot " + std::string(step) + " " + path + ": " +
+                  std::strerror(error));
+}
+} // namespace
+
+platform::UniqueFd bind_service_socket(std::string_view fixed_path, SocketKind kind) {
+  std::string path = platform::system_path(fixed_path);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path)
+    setup_failed("bind", path, ENAMETOOLONG);
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+
+  // lstat, not stat: a dangling link left at the path is removed like any other stale object.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && ::unlink(path.c_str()) != 0)
+    setup_failed("remove", path, errno);
+
+  int type = kind == SocketKind::Stream ? SOCK_STREAM : SOCK_DGRAM;
+  platform::UniqueFd fd(::socket(AF_UNIX, type | SOCK_CLOEXEC, 0));
+  if (!fd)
+    setup_failed("create a socket for", path, errno);
+  if (kind == SocketKind::Datagram) {
+    int on = 1;
+    if (::setsockopt(fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0)
+      setup_failed("ask for the senders' credentials on", path, errno);
+  }
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+    setup_failed("bind", path, errno);
+  if (kind == SocketKind::Stream && ::listen(fd.get(), -1) != 0)
+    setup_failed("listen on", path, errno);
+  if (::chmod(path.c_str(), 0777) != 0)
+    setup_failed("set the mode of", path, errno);
+  return fd;
+}
+
+} // namespace rootwarden
