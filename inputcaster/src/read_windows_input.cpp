@@ -14,39 +14,44 @@ using addon_frame::pending;
 
 namespace {
 
-// A property that reads as undefined is absent; null is a value of the wrong type.
-Js<std::optional<napi_value>> optional_property(const Env& env, napi_value object,
-                                                const char* name) {
+// A property that reads as undefined is absent (`out` stays empty); null is a value of the
+// wrong type. The optional results are written to `out`.
+Js<void> optional_property(const Env& env, napi_value object, const char* name,
+                           std::optional<napi_value>& out) {
   Js<napi_value> value = env.get(object, name);
   if (!value)
     return pending;
-  if (env.type_of(*value) == napi_undefined)
-    return std::optional<napi_value>{};
-  return std::optional<napi_value>{*value};
+  if (env.type_of(*value) != napi_undefined)
+    out = *value;
+  return {};
 }
 
-Js<std::optional<bool>> optional_bool(const Env& env, napi_value object, const char* name) {
-  Js<std::optional<napi_value>> value = optional_property(env, object, name);
-  if (!value)
+Js<void> optional_bool(const Env& env, napi_value object, const char* name,
+                       std::optional<bool>& out) {
+  std::optional<napi_value> value;
+  if (!optional_property(env, object, name, value))
     return pending;
-  if (!*value)
-    return std::optional<bool>{};
-  Js<bool> flag = env.to_bool(**value);
+  if (!value)
+    return {};
+  Js<bool> flag = env.to_bool(*value);
   if (!flag)
     return pending;
-  return std::optional<bool>{*flag};
+  out = *flag;
+  return {};
 }
 
-Js<std::optional<double>> optional_number(const Env& env, napi_value object, const char* name) {
-  Js<std::optional<napi_value>> value = optional_property(env, object, name);
-  if (!value)
+Js<void> optional_number(const Env& env, napi_value object, const char* name,
+                         std::optional<double>& out) {
+  std::optional<napi_value> value;
+  if (!optional_property(env, object, name, value))
     return pending;
-  if (!*value)
-    return std::optional<double>{};
-  Js<double> number = env.to_number(**value);
+  if (!value)
+    return {};
+  Js<double> number = env.to_number(*value);
   if (!number)
     return pending;
-  return std::optional<double>{*number};
+  out = *number;
+  return {};
 }
 
 // A coordinate known to lie in 0 to 65535 (or NaN, which counts as 0), truncated toward zero.
@@ -80,34 +85,29 @@ Js<WindowsInput> read_mouse(const Env& env, napi_value object) {
       return env.throw_error("coordinates out of bounds");
     mouse.position = MousePosition{coordinate(*px), coordinate(*py)};
   }
-  Js<std::optional<bool>> left = optional_bool(env, object, "left");
-  if (!left)
+  if (!optional_bool(env, object, "left", mouse.left) ||
+      !optional_bool(env, object, "right", mouse.right))
     return pending;
-  mouse.left = *left;
-  Js<std::optional<bool>> right = optional_bool(env, object, "right");
-  if (!right)
+  std::optional<double> wheel;
+  if (!optional_number(env, object, "wheel", wheel))
     return pending;
-  mouse.right = *right;
-  Js<std::optional<double>> wheel = optional_number(env, object, "wheel");
-  if (!wheel)
-    return pending;
-  if (*wheel)
-    mouse.wheel = wheel_value(**wheel);
+  if (wheel)
+    mouse.wheel = wheel_value(*wheel);
   return WindowsInput{mouse};
 }
 
 Js<WindowsInput> read_keyboard(const Env& env, napi_value object) {
   KeyboardInput keyboard;
-  Js<std::optional<double>> vk_code = optional_number(env, object, "vkCode");
-  if (!vk_code)
+  std::optional<double> vk_code;
+  if (!optional_number(env, object, "vkCode", vk_code))
     return pending;
-  if (*vk_code) {
-    keyboard.vk_code = static_cast<std::uint16_t>(clamp_code(**vk_code, 0xFFFF));
-    Js<std::optional<double>> scan_code = optional_number(env, object, "scanCode");
-    if (!scan_code)
+  if (vk_code) {
+    keyboard.vk_code = static_cast<std::uint16_t>(clamp_code(*vk_code, 0xFFFF));
+    std::optional<double> scan_code;
+    if (!optional_number(env, object, "scanCode", scan_code))
       return pending;
-    if (*scan_code)
-      keyboard.scan_code = static_cast<std::uint16_t>(clamp_code(**scan_code, 0xFFFF));
+    if (scan_code)
+      keyboard.scan_code = static_cast<std::uint16_t>(clamp_code(*scan_code, 0xFFFF));
   } else {
     // Without a virtual-key code the scan code is required.
     Js<double> scan_code = env.get_number(object, "scanCode");
@@ -115,14 +115,13 @@ Js<WindowsInput> read_keyboard(const Env& env, napi_value object) {
       return pending;
     keyboard.scan_code = static_cast<std::uint16_t>(clamp_code(*scan_code, 0xFFFF));
   }
-  Js<std::optional<bool>> extended = optional_bool(env, object, "extended");
-  if (!extended)
+  std::optional<bool> extended;
+  std::optional<bool> released;
+  if (!optional_bool(env, object, "extended", extended) ||
+      !optional_bool(env, object, "released", released))
     return pending;
-  keyboard.extended = extended->value_or(false);
-  Js<std::optional<bool>> released = optional_bool(env, object, "released");
-  if (!released)
-    return pending;
-  keyboard.released = released->value_or(false);
+  keyboard.extended = extended.value_or(false);
+  keyboard.released = released.value_or(false);
   return WindowsInput{keyboard};
 }
 

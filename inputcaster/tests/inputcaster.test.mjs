@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { SimMac, loadAddon } from '../../sim/js/simmac.mjs';
 import {
   PROTOCOLS, startDriver, reports, waitReports, keyboardReport, keySlotReport,
-} from './driver.mjs';
+} from '../../sim/js/vhidd_reports.mjs';
 
 const addon = loadAddon('inputcaster');
 
@@ -43,7 +43,7 @@ test('stopped: codes outside their sets are ignored before the instance is looke
       ['injectHidKeyboardInput', 2 ** 32 + 4], // clamps to 0xFFFFFFFF: low byte 0xFF
       ['injectHidConsumerInput', 0x02], ['injectHidConsumerInput', 0x239],
       ['injectAppleVendorKeyboardInput', 0x05], ['injectAppleVendorTopCaseInput', 0x0a],
-      ['injectAppleVendorTopCaseInput', 0x10003],
+      ['injectAppleVendorTopCaseInput', 0x10002],
     ]) {
       assert.equal(addon[fn](code), undefined, `${fn}(${code})`);
     }

@@ -1,7 +1,7 @@
-// The fake driver service as the tests of inputcaster see it: started for one protocol, its
-// received messages read back from its log, and the input reports taken out of the post requests.
+// The fake driver service (zolsim vhidd) as tests and the demo see it: started for one protocol,
+// its received messages read back from its log, and the input reports taken out of the posts.
 import { readFileSync, existsSync } from 'node:fs';
-import { program } from '../../sim/js/simmac.mjs';
+import { program } from './simmac.mjs';
 
 // Size of a logged post message, per protocol: the keyboard post and the other three. Every post
 // ends with its report, copied unchanged.
