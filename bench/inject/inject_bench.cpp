@@ -35,8 +35,7 @@ const std::string kRootOnly = "/Library/Application Support/org.pqrs/tmp/rootonl
 std::string program_beside_this_one(const char* name) {
   char self[4096];
   ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0)
-    std::exit(1);
+  if (n <= 0) std::exit(1);
   std::string path(self, static_cast<size_t>(n));
   return path.substr(0, path.rfind('/') + 1) + name;
 }
@@ -46,8 +45,7 @@ class Service {
 public:
   explicit Service(const char* protocol) {
     int out[2];
-    if (::pipe(out) != 0)
-      std::exit(1);
+    if (::pipe(out) != 0) std::exit(1);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -88,8 +86,7 @@ private:
 sockaddr_un address_of(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path)
-    std::exit(1);
+  if (path.size() >= sizeof address.sun_path) std::exit(1);
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   return address;
 }
@@ -144,9 +141,8 @@ Figures bare_stream_writes() {
   std::vector<std::uint8_t> frame(83, 0);
   frame[3] = 79;
   frame[4] = 0x04;
-  return time_each([&] {
-    must(::send(fd.get(), frame.data(), frame.size(), MSG_NOSIGNAL) == 83, "send");
-  });
+  return time_each(
+      [&] { must(::send(fd.get(), frame.data(), frame.size(), MSG_NOSIGNAL) == 83, "send"); });
 }
 
 Figures press_release_pairs() {

@@ -33,32 +33,34 @@ InstanceSlot& instance_slot() {
   return slot;
 }
 
+// Runs `step` on the instance under its mutex: "not running" without one, the step's failure as
+// a thrown Error.
+template <typename Step> Js<napi_value> with_instance(CallContext& cx, Step step) {
+  InstanceSlot& slot = instance_slot();
+  std::lock_guard lock(slot.mutex);
+  if (!slot.instance) return cx.throw_error("not running");
+  if (tl::expected<void, Failure> result = step(*slot.instance); !result)
+    return cx.throw_error(result.error().message);
+  return cx.undefined();
+}
+
 Js<napi_value> start(CallContext& cx) {
   InstanceSlot& slot = instance_slot();
   std::lock_guard lock(slot.mutex);
-  if (slot.instance)
-    return cx.throw_error("already running");
+  if (slot.instance) return cx.throw_error("already running");
   auto virtual_keyboard = karabiner_virtual_hid_client::new_virtual_keyboard();
-  if (!virtual_keyboard)
-    return cx.throw_error(virtual_keyboard.error().description);
+  if (!virtual_keyboard) return cx.throw_error(virtual_keyboard.error().description);
   slot.instance.emplace(std::move(*virtual_keyboard), platform::quartz::CGMainDisplayID());
   return cx.undefined();
 }
 
 Js<napi_value> inject_windows_inputs(CallContext& cx) {
   Js<napi_value> array = cx.arg_array(0);
-  if (!array)
-    return pending;
+  if (!array) return pending;
   Js<std::vector<WindowsInput>> inputs = read_windows_inputs(cx, *array);
-  if (!inputs)
-    return pending;
-  InstanceSlot& slot = instance_slot();
-  std::lock_guard lock(slot.mutex);
-  if (!slot.instance)
-    return cx.throw_error("not running");
-  if (auto result = slot.instance->inject_windows_inputs(*inputs); !result)
-    return cx.throw_error(result.error().message);
-  return cx.undefined();
+  if (!inputs) return pending;
+  return with_instance(cx,
+                       [&](Instance& instance) { return instance.inject_windows_inputs(*inputs); });
 }
 
 // The four HID functions differ only in the page: how many bits of the code make the usage, the
@@ -67,21 +69,13 @@ template <typename Usage, bool (*InSet)(Usage),
           tl::expected<void, Failure> (Instance::*Inject)(Usage, bool)>
 Js<napi_value> inject_hid_usage(CallContext& cx) {
   Js<double> code = cx.arg_number(0);
-  if (!code)
-    return pending;
+  if (!code) return pending;
   const auto usage = static_cast<Usage>(clamp_code(*code, UINT32_MAX));
-  if (!InSet(usage))
-    return cx.undefined();
+  if (!InSet(usage)) return cx.undefined();
   Js<bool> released = cx.arg_bool(1);
-  if (!released)
-    return pending;
-  InstanceSlot& slot = instance_slot();
-  std::lock_guard lock(slot.mutex);
-  if (!slot.instance)
-    return cx.throw_error("not running");
-  if (auto result = ((*slot.instance).*Inject)(usage, *released); !result)
-    return cx.throw_error(result.error().message);
-  return cx.undefined();
+  if (!released) return pending;
+  return with_instance(cx,
+                       [&](Instance& instance) { return (instance.*Inject)(usage, *released); });
 }
 
 Js<napi_value> stop(CallContext& cx) {
@@ -95,8 +89,7 @@ Js<napi_value> stop(CallContext& cx) {
 
 Js<napi_value> check_post_event_permission_js(CallContext& cx) {
   Js<bool> prompt = cx.arg_bool(0);
-  if (!prompt)
-    return pending;
+  if (!prompt) return pending;
   return cx.boolean(check_post_event_permission(*prompt));
 }
 

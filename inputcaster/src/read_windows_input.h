@@ -14,6 +14,6 @@ namespace inputcaster {
 /// TypeError of the frame, "unsupported input type", "coordinates out of bounds", or whatever a
 /// property getter threw).
 addon_frame::Js<std::vector<WindowsInput>> read_windows_inputs(const addon_frame::Env& env,
-                                                              napi_value array);
+                                                               napi_value array);
 
 } // namespace inputcaster
