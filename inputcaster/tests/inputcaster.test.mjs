@@ -2,6 +2,7 @@
 // protocol, the peer's Windows events with the simulated Quartz log, and the stopped add-on.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
 import { SimMac, loadAddon } from '../../sim/js/simmac.mjs';
 import {
   PROTOCOLS, startDriver, reports, waitReports, keyboardReport, keySlotReport,
@@ -81,8 +82,13 @@ test('stopped: codes outside their sets are ignored before the instance is looke
 test('start fails without the driver and stays stopped', () => {
   const mac = new SimMac().enter();
   try {
-    assert.throws(() => addon.start(), Error);
+    assert.throws(() => addon.start(), Error); // no manager application
     mac.zolsim('vhidd', 'manager', '5.0.0');
+    assert.throws(() => addon.start(), Error); // no service folder
+    mkdirSync(mac.at('Library/Application Support/org.pqrs/tmp/rootonly/vhidd_server'), {
+      recursive: true,
+    });
+    mac.writeFile('Library/Application Support/org.pqrs/tmp/rootonly/vhidd_server/notes.txt', '');
     assert.throws(() => addon.start(), { name: 'Error', message: 'not found' });
     assert.throws(() => addon.injectHidKeyboardInput(0x04, false), notRunning);
   } finally {
@@ -247,9 +253,9 @@ test('a malformed element rejects the whole array before anything is injected', 
       [[key, { kind: 'keyboard' }], { name: 'TypeError', message: 'failed to downcast any to string' }],
       [[key, { type: 'keyboard', get vkCode() { throw new RangeError('getter'); } }], { name: 'RangeError', message: 'getter' }],
     ];
-    for (const [inputs, error] of cases) {
-      assert.throws(() => addon.injectWindowsInputs(inputs), error, JSON.stringify(inputs));
-    }
+    cases.forEach(([inputs, error], i) => {
+      assert.throws(() => addon.injectWindowsInputs(inputs), error, `case ${i}`);
+    });
     assert.throws(() => addon.injectWindowsInputs({ length: 1, 0: key }), {
       name: 'TypeError', message: 'failed to downcast any to Array',
     });
