@@ -26,10 +26,10 @@ void settle(const addon_frame::JsChannel& channel, addon_frame::PromiseSettler s
                     });
 }
 
-void reject_plain(addon_frame::PromiseSettler settler, std::string message) {
-  std::move(settler).settle([message = std::move(message)](Env env) -> Js<napi_value> {
-    return env.throw_error(message);
-  });
+void reject_plain(addon_frame::PromiseSettler settler, const addon_frame::JsChannel& channel,
+                  std::string message) {
+  std::move(settler).settle([keep_alive = channel, message = std::move(message)](Env env)
+                                -> Js<napi_value> { return env.throw_error(message); });
 }
 
 } // namespace filecourier

@@ -21,10 +21,13 @@ addon_frame::Js<napi_value> failure_error(addon_frame::Env env, const Failure& f
 template <class Step>
 void settle_if_running(addon_frame::PromiseSettler settler, const addon_frame::JsChannel& channel,
                        Step step) {
-  (void)channel; // the settler queues through its environment's channel; the handle keeps it open
   if (stopped())
     return;
-  std::move(settler).settle(std::move(step));
+  // The settler queues through its environment's channel; the handle, held until the step has
+  // run, keeps the event loop alive till then.
+  std::move(settler).settle([keep_alive = channel, step = std::move(step)](addon_frame::Env env) mutable {
+    return step(env);
+  });
 }
 
 /// Resolves with undefined, or rejects with the failure's Error; nothing when `stopped`.
@@ -32,6 +35,7 @@ void settle(const addon_frame::JsChannel& channel, addon_frame::PromiseSettler s
             tl::expected<void, Failure> outcome);
 
 /// Rejects with a plain Error (no "kind"), in a later turn: "not running" and the like.
-void reject_plain(addon_frame::PromiseSettler settler, std::string message);
+void reject_plain(addon_frame::PromiseSettler settler, const addon_frame::JsChannel& channel,
+                  std::string message);
 
 } // namespace filecourier

@@ -25,7 +25,7 @@ Js<napi_value> answer(CallContext& cx, BeforeStart before_start) {
   case BeforeStart::Rejects: {
     napi_value promise = nullptr;
     reject_plain(addon_frame::PromiseSettler::create(cx, &promise),
-                 running ? kNotAvailable : "not running");
+                 addon_frame::JsChannel::acquire(cx), running ? kNotAvailable : "not running");
     return promise;
   }
   case BeforeStart::DoesNothing:

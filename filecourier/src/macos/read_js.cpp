@@ -65,9 +65,11 @@ void handle_describe_folder(Handle handle, addon_frame::PromiseSettler settler,
   tl::expected<FolderDescription, std::string> described = describe(handle);
   // Not a worker: this thread holds no stop flag, so it settles also after stop.
   if (!described)
-    reject_plain(std::move(settler), std::move(described.error()));
+    reject_plain(std::move(settler), channel, std::move(described.error()));
   else
-    std::move(settler).settle([d = std::move(*described)](Env env) { return description_to_js(env, d); });
+    std::move(settler).settle([keep_alive = channel, d = std::move(*described)](Env env) {
+      return description_to_js(env, d);
+    });
   channel.reset();
   (void)slot; // lowered as the thread's state goes
 }
@@ -80,16 +82,16 @@ Js<napi_value> describe_folder_js(addon_frame::CallContext& cx) {
     return pending;
   napi_value promise = nullptr;
   addon_frame::PromiseSettler settler = addon_frame::PromiseSettler::create(cx, &promise);
+  addon_frame::JsChannel channel = addon_frame::JsChannel::acquire(cx);
   if (!RunningInstance()) {
-    reject_plain(std::move(settler), "not running");
+    reject_plain(std::move(settler), channel, "not running");
     return promise;
   }
   std::optional<DescribeSlot> slot = DescribeSlot::take();
   if (!slot) {
-    reject_plain(std::move(settler), "too many folders are still being described");
+    reject_plain(std::move(settler), channel, "too many folders are still being described");
     return promise;
   }
-  addon_frame::JsChannel channel = addon_frame::JsChannel::acquire(cx);
   try {
     std::thread(handle_describe_folder, std::move(*handle), std::move(settler), std::move(channel),
                 std::move(*slot))
