@@ -88,7 +88,7 @@ void serve_connection(platform::UniqueFd connection, std::uint64_t id, const Opt
     ++received;
     ++g_frames_everywhere;
     if (received == 1) {
-      for (const auto& say : options.say) {
+      for (const auto &say : options.say) {
         if (!say.bytes.empty()) {
           if (write_all(connection.get(), say.bytes))
             log.message("send", say.bytes, name);
