@@ -39,7 +39,7 @@ std::string zolsim_path() {
 // `zolsim vhidd --protocol P --quiet`, until the end of the benchmark.
 class Service {
 public:
-  explicit Service(const char *protocol) {
+  explicit Service(const char* protocol) {
     int out[2];
     if (::pipe(out) != 0)
       platform::fatal("pipe");
@@ -48,7 +48,7 @@ public:
       ::dup2(out[1], 1);
       std::string program = zolsim_path();
       ::execl(program.c_str(), program.c_str(), "vhidd", "--protocol", protocol, "--quiet",
-              static_cast<char *>(nullptr));
+              static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(out[1]);
@@ -66,7 +66,7 @@ private:
   pid_t pid_;
 };
 
-sockaddr_un address_of(const std::string &path) {
+sockaddr_un address_of(const std::string& path) {
   sockaddr_un a{};
   if (path.size() >= sizeof a.sun_path)
     platform::fatal("socket path too long");
@@ -77,9 +77,9 @@ sockaddr_un address_of(const std::string &path) {
 
 std::string datagram_server() {
   std::string folder = platform::system_path(kRootOnly + "/vhidd_server");
-  std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.c_str()), ::closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
   while (dir && (errno = 0, true)) {
-    const dirent *e = ::readdir(dir.get());
+    const dirent* e = ::readdir(dir.get());
     if (e == nullptr)
       break;
     std::string name = e->d_name;
@@ -116,7 +116,7 @@ double bare_datagram_rate() {
   for (int i = 0; i < kPosts; ++i) {
     request[9] = static_cast<std::uint8_t>(4 + (i & 15));
     if (::sendto(fd.get(), request.data(), request.size(), MSG_NOSIGNAL,
-                 reinterpret_cast<const sockaddr *>(&to),
+                 reinterpret_cast<const sockaddr*>(&to),
                  sizeof to) != static_cast<ssize_t>(request.size()))
       platform::fatal("sendto failed");
   }
@@ -128,7 +128,7 @@ double bare_stream_rate() {
   sockaddr_un to =
       address_of(platform::system_path(kRootOnly + "/karabiner_virtual_hid_device_service.sock"));
   platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr *>(&to), sizeof to) != 0)
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0)
     platform::fatal("connect failed");
   std::vector<std::uint8_t> frame{0, 0, 0, 79, 0x04, 0, 0, 0, 0, 0, 0, 0, 2, 0x07, 0x00, 0x06};
   frame.resize(83);
@@ -143,7 +143,7 @@ double bare_stream_rate() {
   return per_second(Clock::now() - start);
 }
 
-void measure(const char *protocol, const char *transport, double (*bare)()) {
+void measure(const char* protocol, const char* transport, double (*bare)()) {
   Service service(protocol);
   double best_client = 0, best_bare = 0;
   for (int round = 0; round < kRounds; ++round) {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
-extern char **environ;
+extern char** environ;
 
 namespace kvhc_testing {
 
@@ -25,8 +25,8 @@ FakeService::FakeService(std::vector<std::string> args) {
   std::string program = sim::testing::built_program("zolsim");
   std::vector<std::string> argv{program, "vhidd"};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char *> raw;
-  for (std::string &a : argv)
+  std::vector<char*> raw;
+  for (std::string& a : argv)
     raw.push_back(a.data());
   raw.push_back(nullptr);
 
@@ -88,11 +88,11 @@ std::vector<LogLine> FakeService::log() const {
   return out;
 }
 
-bool is_heartbeat(const std::string &hex) { return hex == "0088130000" || hex == "0000000100"; }
+bool is_heartbeat(const std::string& hex) { return hex == "0088130000" || hex == "0000000100"; }
 
 std::vector<std::string> FakeService::requests(bool with_heartbeats) const {
   std::vector<std::string> out;
-  for (const LogLine &l : log())
+  for (const LogLine& l : log())
     if (l.kind == "recv" && (with_heartbeats || !is_heartbeat(l.text)))
       out.push_back(l.text);
   return out;
@@ -100,13 +100,13 @@ std::vector<std::string> FakeService::requests(bool with_heartbeats) const {
 
 std::vector<std::string> FakeService::heartbeats() const {
   std::vector<std::string> out;
-  for (const LogLine &l : log())
+  for (const LogLine& l : log())
     if (l.kind == "recv" && is_heartbeat(l.text))
       out.push_back(l.text);
   return out;
 }
 
-bool FakeService::wait_until(const std::function<bool(const std::vector<LogLine> &)> &done) const {
+bool FakeService::wait_until(const std::function<bool(const std::vector<LogLine>&)>& done) const {
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!done(log())) {
     if (std::chrono::steady_clock::now() > give_up)
@@ -127,12 +127,12 @@ std::string hex(std::span<const std::uint8_t> bytes) {
 }
 
 namespace {
-int entries(const char *folder) {
-  DIR *dir = ::opendir(folder);
+int entries(const char* folder) {
+  DIR* dir = ::opendir(folder);
   if (dir == nullptr)
     return -1;
   int n = 0;
-  while (const dirent *e = ::readdir(dir))
+  while (const dirent* e = ::readdir(dir))
     if (e->d_name[0] != '.')
       ++n;
   ::closedir(dir);
@@ -142,5 +142,15 @@ int entries(const char *folder) {
 
 int open_descriptors() { return entries("/proc/self/fd"); }
 int threads() { return entries("/proc/self/task"); }
+
+int threads_settled(int at_most) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int n = threads();
+  while (n > at_most && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    n = threads();
+  }
+  return n;
+}
 
 } // namespace kvhc_testing

@@ -21,8 +21,8 @@ public:
   /// Runs `zolsim vhidd ARGS...` and waits until it prints "ready".
   explicit FakeService(std::vector<std::string> args);
   ~FakeService();
-  FakeService(const FakeService &) = delete;
-  FakeService &operator=(const FakeService &) = delete;
+  FakeService(const FakeService&) = delete;
+  FakeService& operator=(const FakeService&) = delete;
 
   bool ready() const { return ready_; }
   std::vector<LogLine> log() const;
@@ -30,7 +30,7 @@ public:
   std::vector<std::string> requests(bool with_heartbeats = false) const;
   std::vector<std::string> heartbeats() const;
   /// Polls the log until `done` holds of it (a safety bound of 30 s ends the wait).
-  bool wait_until(const std::function<bool(const std::vector<LogLine> &)> &done) const;
+  bool wait_until(const std::function<bool(const std::vector<LogLine>&)>& done) const;
 
 private:
   pid_t pid_ = -1;
@@ -38,12 +38,15 @@ private:
 };
 
 /// A heartbeat as the service logs it: the datagram one, or the stream frame.
-bool is_heartbeat(const std::string &hex);
+bool is_heartbeat(const std::string& hex);
 
 std::string hex(std::span<const std::uint8_t> bytes);
 
 /// Entries of /proc/self/fd and /proc/self/task.
 int open_descriptors();
 int threads();
+/// threads(), once the kernel has let go of threads that were joined a moment ago: a joined
+/// thread can stay listed for a short while after its exit. Waits (up to 10 s) for `at_most`.
+int threads_settled(int at_most);
 
 } // namespace kvhc_testing

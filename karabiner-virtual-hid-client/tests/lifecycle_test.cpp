@@ -18,18 +18,18 @@ using kvhc_testing::LogLine;
 
 namespace {
 
-constexpr const char *kRootOnly = "/Library/Application Support/org.pqrs/tmp/rootonly";
+constexpr const char* kRootOnly = "/Library/Application Support/org.pqrs/tmp/rootonly";
 
-bool is_socket(const std::string &path) {
+bool is_socket(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 // Heartbeats received after the last initialize request.
-size_t heartbeats_after_last_initialize(const std::vector<LogLine> &log,
-                                        const std::string &initialize_prefix) {
+size_t heartbeats_after_last_initialize(const std::vector<LogLine>& log,
+                                        const std::string& initialize_prefix) {
   size_t count = 0;
-  for (const LogLine &l : log) {
+  for (const LogLine& l : log) {
     if (l.kind != "recv")
       continue;
     if (l.text.rfind(initialize_prefix, 0) == 0)
@@ -47,11 +47,11 @@ TEST(Restart, AnEarlierDatagramConnectionLeavesTheNextOnesSocketAndHeartbeatsAlo
   ASSERT_TRUE(fake.ready());
   auto first = kvhc::new_virtual_keyboard();
   ASSERT_TRUE(first) << first.error().description;
-  ASSERT_TRUE(fake.wait_until([&](auto &) { return !fake.heartbeats().empty(); }));
+  ASSERT_TRUE(fake.wait_until([&](auto&) { return !fake.heartbeats().empty(); }));
   first->reset();
   auto second = kvhc::new_virtual_keyboard();
   ASSERT_TRUE(second) << second.error().description;
-  ASSERT_TRUE(fake.wait_until([&](const std::vector<LogLine> &log) {
+  ASSERT_TRUE(fake.wait_until([&](const std::vector<LogLine>& log) {
     return heartbeats_after_last_initialize(log, "016370050001") >= 3;
   }));
   EXPECT_TRUE(is_socket(root.at(std::string(kRootOnly) + "/vhidd_client/zol-client.sock")));
@@ -67,15 +67,15 @@ TEST(Restart, AnEarlierStreamConnectionEndsBeforeTheNextBegins) {
   first->reset();
   auto second = kvhc::new_virtual_keyboard();
   ASSERT_TRUE(second) << second.error().description;
-  ASSERT_TRUE(fake.wait_until([&](const std::vector<LogLine> &log) {
+  ASSERT_TRUE(fake.wait_until([&](const std::vector<LogLine>& log) {
     size_t beats = 0;
-    for (const LogLine &l : log)
+    for (const LogLine& l : log)
       beats += l.kind == "recv" && l.connection == "2" && kvhc_testing::is_heartbeat(l.text);
     return beats >= 2;
   }));
   // Nothing of the first connection came after its terminate request.
   std::vector<std::string> first_connection;
-  for (const LogLine &l : fake.log())
+  for (const LogLine& l : fake.log())
     if (l.kind == "recv" && l.connection == "1")
       first_connection.push_back(l.text);
   ASSERT_FALSE(first_connection.empty());
@@ -91,7 +91,31 @@ TEST(Restart, AnEarlierStreamConnectionEndsBeforeTheNextBegins) {
   EXPECT_LE(first_connection.size() - terminate - 1, 1u) << "at most one heartbeat may follow";
 }
 
-class Cycles : public ::testing::TestWithParam<const char *> {};
+class StalledService : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StalledService, ASendThatRunsOutOfTimeEndsTheConnection) {
+  sim::testing::SimRoot root;
+  FakeService fake({"--protocol", GetParam(), "--stall-after", "1"});
+  ASSERT_TRUE(fake.ready());
+  auto keyboard = kvhc::new_virtual_keyboard();
+  ASSERT_TRUE(keyboard) << keyboard.error().description;
+  // The service's queue or the connection's buffer takes some posts; then a send waits, runs out
+  // of time and fails, whole or cut short.
+  tl::expected<void, kvhc::Failure> posted;
+  for (int posts = 0; posted && posts < 1000000; ++posts)
+    posted = (*keyboard)->post_keyboard_input_report({});
+  ASSERT_FALSE(posted) << "every post went through to a service that reads nothing";
+  EXPECT_TRUE(posted.error().error == EAGAIN || posted.error().error == 0)
+      << posted.error().description;
+  auto after = (*keyboard)->post_consumer_input_report({});
+  ASSERT_FALSE(after);
+  EXPECT_EQ(after.error().error, EPIPE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, StalledService, ::testing::Values("v5", "v8"),
+                         [](const auto& info) { return std::string(info.param); });
+
+class Cycles : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Cycles, LeaveDescriptorsAndThreadsWhereTheyWere) {
   sim::testing::SimRoot root;
@@ -107,13 +131,13 @@ TEST_P(Cycles, LeaveDescriptorsAndThreadsWhereTheyWere) {
     ASSERT_TRUE((*keyboard)->post_keyboard_input_report({}));
   }
   EXPECT_EQ(kvhc_testing::open_descriptors(), descriptors);
-  EXPECT_EQ(kvhc_testing::threads(), threads);
+  EXPECT_EQ(kvhc_testing::threads_settled(threads), threads);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, Cycles, ::testing::Values("v5", "v8"),
-                         [](const auto &info) { return std::string(info.param); });
+                         [](const auto& info) { return std::string(info.param); });
 
-class ForeignService : public ::testing::TestWithParam<const char *> {};
+class ForeignService : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ForeignService, IsRefusedWhenNotOwnedByTheSystemsOwner) {
   if (::geteuid() != 0)
@@ -133,9 +157,9 @@ TEST_P(ForeignService, IsRefusedWhenNotOwnedByTheSystemsOwner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ForeignService, ::testing::Values("v3", "v7"),
-                         [](const auto &info) { return std::string(info.param); });
+                         [](const auto& info) { return std::string(info.param); });
 
-class LongRoot : public ::testing::TestWithParam<const char *> {};
+class LongRoot : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LongRoot, SocketPathsThatDoNotFitFailAndAreNeverTruncated) {
   sim::testing::SimRoot root;
@@ -157,6 +181,6 @@ TEST_P(LongRoot, SocketPathsThatDoNotFitFailAndAreNeverTruncated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, LongRoot, ::testing::Values("5.0.0", "8.0.0"),
-                         [](const auto &info) { return "v" + std::string(1, info.param[0]); });
+                         [](const auto& info) { return "v" + std::string(1, info.param[0]); });
 
 } // namespace

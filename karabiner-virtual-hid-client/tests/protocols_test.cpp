@@ -27,19 +27,19 @@ const std::string kAppleVendorTopCaseReport = "03"
                                               zeros(62);
 
 struct ProtocolCase {
-  const char *protocol;
+  const char* protocol;
   std::vector<std::string>
       expected; // initialize, keyboard, consumer, vendor kbd, top case, terminate
-  const char *heartbeat;
+  const char* heartbeat;
 };
 
 // A datagram request: header, code, body.
-std::string datagram(const std::string &header, const char *code, const std::string &body = "") {
+std::string datagram(const std::string& header, const char* code, const std::string& body = "") {
   return header + code + body;
 }
 
 // A stream request frame: length, 0x04, the request number, the version, code, body.
-std::string frame(int number, const char *version, const char *code, const std::string &body = "") {
+std::string frame(int number, const char* version, const char* code, const std::string& body = "") {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%08x04%016x", static_cast<unsigned>(12 + body.size() / 2),
                 number);
@@ -51,10 +51,10 @@ const std::string kVendorProductCountry = "c016000000000000"
                                           "db27000000000000" +
                                           kU64_33;
 
-std::vector<std::string> datagram_requests(const std::string &header, const std::string &init_code,
-                                           const std::string &init_body, const char *term,
-                                           const char *kb, const char *cons, const char *avk,
-                                           const char *avt) {
+std::vector<std::string> datagram_requests(const std::string& header, const std::string& init_code,
+                                           const std::string& init_body, const char* term,
+                                           const char* kb, const char* cons, const char* avk,
+                                           const char* avt) {
   return {header + init_code + init_body,
           datagram(header, kb, kKeyboardReport),
           datagram(header, cons, kConsumerReport),
@@ -63,9 +63,9 @@ std::vector<std::string> datagram_requests(const std::string &header, const std:
           datagram(header, term)};
 }
 
-std::vector<std::string> stream_requests(const char *version, const char *init, const char *term,
-                                         const char *kb, const char *cons, const char *avk,
-                                         const char *avt) {
+std::vector<std::string> stream_requests(const char* version, const char* init, const char* term,
+                                         const char* kb, const char* cons, const char* avk,
+                                         const char* avt) {
   return {frame(1, version, init, kVendorProductCountry),
           frame(2, version, kb, kKeyboardReport),
           frame(3, version, cons, kConsumerReport),
@@ -78,7 +78,7 @@ class ProtocolBytes : public ::testing::TestWithParam<ProtocolCase> {};
 
 TEST_P(ProtocolBytes, InitializePostsHeartbeatAndTerminateAreExact) {
   sim::testing::SimRoot root;
-  const ProtocolCase &c = GetParam();
+  const ProtocolCase& c = GetParam();
   kvhc_testing::FakeService fake({"--protocol", c.protocol});
   ASSERT_TRUE(fake.ready());
   {
@@ -97,11 +97,11 @@ TEST_P(ProtocolBytes, InitializePostsHeartbeatAndTerminateAreExact) {
     EXPECT_TRUE((*keyboard)->post_consumer_input_report(consumer));
     EXPECT_TRUE((*keyboard)->post_apple_vendor_keyboard_input_report(vendor_keyboard));
     EXPECT_TRUE((*keyboard)->post_apple_vendor_top_case_input_report(top_case));
-    ASSERT_TRUE(fake.wait_until([&](auto &) { return !fake.heartbeats().empty(); }));
+    ASSERT_TRUE(fake.wait_until([&](auto&) { return !fake.heartbeats().empty(); }));
   }
-  ASSERT_TRUE(fake.wait_until([&](auto &) { return fake.requests().size() >= 6; }));
+  ASSERT_TRUE(fake.wait_until([&](auto&) { return fake.requests().size() >= 6; }));
   EXPECT_EQ(fake.requests(), c.expected);
-  for (const std::string &h : fake.heartbeats())
+  for (const std::string& h : fake.heartbeats())
     EXPECT_EQ(h, c.heartbeat);
 }
 
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "0000000100"},
         ProtocolCase{"v8", stream_requests("0700", "00", "01", "06", "07", "08", "09"),
                      "0000000100"}),
-    [](const auto &info) { return std::string(info.param.protocol); });
+    [](const auto& info) { return std::string(info.param.protocol); });
 
 TEST(ProtocolBytes, MatchTheDocumentedExamples) {
   // The expected requests above agree with the examples the service documents.
