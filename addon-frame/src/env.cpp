@@ -67,13 +67,15 @@ napi_value Env::array(std::size_t length) const {
 napi_value Env::buffer(std::span<const std::uint8_t> bytes) const {
   napi_value value = nullptr;
   void* copy = nullptr;
-  ZOL_NAPI(napi_create_buffer_copy, env_, bytes.size(), bytes.data(), &copy, &value);
+  if (!ZOL_NAPI_LIVE(napi_create_buffer_copy, env_, bytes.size(), bytes.data(), &copy, &value))
+    return undefined();
   return value;
 }
 
 napi_value Env::date(double ms) const {
   napi_value value = nullptr;
-  ZOL_NAPI(napi_create_date, env_, ms, &value);
+  if (!ZOL_NAPI_LIVE(napi_create_date, env_, ms, &value))
+    return undefined();
   return value;
 }
 

@@ -29,11 +29,12 @@ private:
 void reject_unhandled(Env env) {
   napi_value exception = env.take_exception();
   napi_value error = env.error(uncaught_message);
-  ZOL_NAPI(napi_set_named_property, env.raw(), error, "cause", exception);
   napi_deferred deferred = nullptr;
   napi_value promise = nullptr;
-  ZOL_NAPI(napi_create_promise, env.raw(), &deferred, &promise);
-  ZOL_NAPI(napi_reject_deferred, env.raw(), deferred, error);
+  // Each step fails only when the environment is going, and then nobody is left to tell.
+  if (ZOL_NAPI_LIVE(napi_set_named_property, env.raw(), error, "cause", exception) &&
+      ZOL_NAPI_LIVE(napi_create_promise, env.raw(), &deferred, &promise))
+    ZOL_NAPI_LIVE(napi_reject_deferred, env.raw(), deferred, error);
 }
 
 void free_env_data(napi_env, void* data, void*) {
@@ -66,7 +67,11 @@ void EnvCore::open() {
   channel_ = make_queue("zol channel", channel_call);
   channel_reffed_ = false;
   release_ = make_queue("zol release queue", release_call);
+  // Teardown begins with the clean-up hooks: from then on nothing more runs or is queued.
+  ZOL_NAPI(napi_add_env_cleanup_hook, env_, cleanup, this);
 }
+
+void EnvCore::cleanup(void* core) { static_cast<EnvCore*>(core)->close(); }
 
 void EnvCore::close() {
   std::lock_guard lock(mutex_);

@@ -44,6 +44,7 @@ private:
   static void channel_call(napi_env env, napi_value, void* context, void* data);
   static void release_call(napi_env env, napi_value, void* context, void* data);
   static void finalized(napi_env env, void* data, void* hint);
+  static void cleanup(void* core);
   napi_threadsafe_function make_queue(const char* name, napi_threadsafe_function_call_js call);
   bool queue(napi_threadsafe_function* queue, void* data);
   void sync_ref();

@@ -96,9 +96,20 @@ void check(napi_status status, const char* call) {
     fault(std::string("Node-API call ") + call + " failed with " + status_name(status));
 }
 
+bool check_live(napi_status status, const char* call) {
+  if (status == napi_pending_exception)
+    return false;
+  check(status, call);
+  return true;
+}
+
 bool check_js(napi_env env, napi_status status, const char* call) {
   if (status == napi_ok)
     return true;
+  // Also what Node answers, with no exception, once the environment can no longer run JavaScript
+  // (a Worker being terminated, the process exiting): the caller unwinds as after a throw.
+  if (status == napi_pending_exception)
+    return false;
   bool pending = false;
   check(table.napi_is_exception_pending(env, &pending), "napi_is_exception_pending");
   if (!pending)

@@ -44,6 +44,8 @@ public:
   napi_env raw() const { return env_; }
 
   /// @name Values
+  /// A maker that needs JavaScript to run (`buffer`, `date`) gives undefined while an exception
+  /// is pending or once the environment is being torn down.
   /// @{
   napi_value undefined() const;
   napi_value null() const;

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 namespace addon_frame {
@@ -43,7 +44,9 @@ Js<napi_value> make_function(Env env, const char* name, std::unique_ptr<Function
 
 /// Creates a function named `name` whose body is the callable `body(CallContext&)`, which may
 /// own native state (moved in, freed when the function is collected).
-template <class F> Js<napi_value> make_function(Env env, const char* name, F body) {
+template <class F>
+  requires std::is_invocable_r_v<Js<napi_value>, F&, CallContext&>
+Js<napi_value> make_function(Env env, const char* name, F body) {
   struct State final : FunctionState {
     explicit State(F f) : body(std::move(f)) {}
     Js<napi_value> call(CallContext& cx) override { return body(cx); }
