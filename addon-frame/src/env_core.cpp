@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-
 namespace addon_frame {
 
 namespace {
@@ -43,8 +42,7 @@ constexpr std::uintptr_t leave_pending_tag = 1;
 
 void* channel_data(std::unique_ptr<Closure>& closure, ExceptionPolicy policy) {
   auto bits = reinterpret_cast<std::uintptr_t>(closure.get());
-  if (policy == ExceptionPolicy::leave_pending)
-    bits |= leave_pending_tag;
+  if (policy == ExceptionPolicy::leave_pending) bits |= leave_pending_tag;
   return reinterpret_cast<void*>(bits);
 }
 
@@ -52,12 +50,13 @@ void* channel_data(std::unique_ptr<Closure>& closure, ExceptionPolicy policy) {
 
 EnvCore::EnvCore(napi_env env) : env_(env), js_thread_(std::this_thread::get_id()) {}
 
-napi_threadsafe_function EnvCore::make_queue(const char* name, napi_threadsafe_function_call_js call) {
+napi_threadsafe_function EnvCore::make_queue(const char* name,
+                                             napi_threadsafe_function_call_js call) {
   napi_value resource_name = Env(env_).string(name);
   auto owner = std::make_unique<std::shared_ptr<EnvCore>>(shared_from_this());
   napi_threadsafe_function queue = nullptr;
-  ZOL_NAPI(napi_create_threadsafe_function, env_, nullptr, nullptr, resource_name, 0, 1, owner.get(),
-           finalized, this, call, &queue);
+  ZOL_NAPI(napi_create_threadsafe_function, env_, nullptr, nullptr, resource_name, 0, 1,
+           owner.get(), finalized, this, call, &queue);
   owner.release(); // now the thread-safe function's, freed in `finalized`
   ZOL_NAPI(napi_unref_threadsafe_function, env_, queue);
   return queue;
@@ -71,7 +70,9 @@ void EnvCore::open() {
   ZOL_NAPI(napi_add_env_cleanup_hook, env_, cleanup, this);
 }
 
-void EnvCore::cleanup(void* core) { static_cast<EnvCore*>(core)->close(); }
+void EnvCore::cleanup(void* core) {
+  static_cast<EnvCore*>(core)->close();
+}
 
 // On the JavaScript thread, while both thread-safe functions still exist.
 void EnvCore::close() {
@@ -80,15 +81,17 @@ void EnvCore::close() {
     std::this_thread::yield(); // calls under way are non-blocking and end at once
 }
 
-bool EnvCore::on_js_thread() const { return alive_ && std::this_thread::get_id() == js_thread_; }
+bool EnvCore::on_js_thread() const {
+  return alive_ && std::this_thread::get_id() == js_thread_;
+}
 
 bool EnvCore::queue(napi_threadsafe_function target, void* data) {
   ++callers_;
   bool queued = false;
   if (alive_) {
-    napi_status status = node_api().napi_call_threadsafe_function(target, data, napi_tsfn_nonblocking);
-    if (status != napi_closing)
-      check(status, "napi_call_threadsafe_function");
+    napi_status status =
+        node_api().napi_call_threadsafe_function(target, data, napi_tsfn_nonblocking);
+    if (status != napi_closing) check(status, "napi_call_threadsafe_function");
     queued = status == napi_ok;
   }
   --callers_;
@@ -96,15 +99,13 @@ bool EnvCore::queue(napi_threadsafe_function target, void* data) {
 }
 
 bool EnvCore::queue_channel(std::unique_ptr<Closure> closure, ExceptionPolicy policy) {
-  if (!queue(channel_, channel_data(closure, policy)))
-    return false; // dropped unrun, here
+  if (!queue(channel_, channel_data(closure, policy))) return false; // dropped unrun, here
   closure.release(); // the thread-safe function's until channel_call
   return true;
 }
 
 bool EnvCore::queue_release(std::unique_ptr<Closure> step) {
-  if (!queue(release_, step.get()))
-    return false;
+  if (!queue(release_, step.get())) return false;
   step.release();
   return true;
 }
@@ -114,23 +115,20 @@ void EnvCore::channel_call(napi_env env, napi_value, void* context, void* data) 
   auto bits = reinterpret_cast<std::uintptr_t>(data);
   std::unique_ptr<Closure> closure(reinterpret_cast<Closure*>(bits & ~leave_pending_tag));
   auto* core = static_cast<EnvCore*>(context);
-  if (env == nullptr || !core->alive_)
-    return; // teardown: dropped unrun
+  if (env == nullptr || !core->alive_) return; // teardown: dropped unrun
   if (!closure) {
     core->sync_ref();
     return;
   }
   Env js(env);
   closure->run(js);
-  if ((bits & leave_pending_tag) == 0 && js.exception_pending())
-    reject_unhandled(js);
+  if ((bits & leave_pending_tag) == 0 && js.exception_pending()) reject_unhandled(js);
   closure.reset(); // what the closure held goes now, on the JavaScript thread
 }
 
 void EnvCore::release_call(napi_env env, napi_value, void* context, void* data) {
   std::unique_ptr<Closure> step(static_cast<Closure*>(data));
-  if (env == nullptr || !static_cast<EnvCore*>(context)->alive_)
-    return;
+  if (env == nullptr || !static_cast<EnvCore*>(context)->alive_) return;
   step->run(Env(env));
 }
 
@@ -145,11 +143,12 @@ void EnvCore::handle_acquired() {
 }
 
 // A copy comes from a live handle, so the count was already above zero and the loop is held.
-void EnvCore::handle_copied() { ++handles_; }
+void EnvCore::handle_copied() {
+  ++handles_;
+}
 
 void EnvCore::handle_dropped() {
-  if (handles_.fetch_sub(1) != 1)
-    return;
+  if (handles_.fetch_sub(1) != 1) return;
   if (on_js_thread()) {
     sync_ref();
     return;
@@ -160,11 +159,9 @@ void EnvCore::handle_dropped() {
 
 // The channel's thread-safe function holds the loop while any handle lives (JavaScript thread).
 void EnvCore::sync_ref() {
-  if (!alive_)
-    return;
+  if (!alive_) return;
   bool wanted = handles_ > 0;
-  if (wanted == channel_reffed_)
-    return;
+  if (wanted == channel_reffed_) return;
   if (wanted)
     ZOL_NAPI(napi_ref_threadsafe_function, env_, channel_);
   else
@@ -175,8 +172,7 @@ void EnvCore::sync_ref() {
 AddonEnvData& AddonEnvData::of(Env env) {
   void* data = nullptr;
   ZOL_NAPI(napi_get_instance_data, env.raw(), &data);
-  if (data != nullptr)
-    return *static_cast<AddonEnvData*>(data);
+  if (data != nullptr) return *static_cast<AddonEnvData*>(data);
   auto core = std::make_shared<EnvCore>(env.raw());
   core->open();
   auto owned = std::make_unique<AddonEnvData>(std::move(core));
@@ -184,6 +180,8 @@ AddonEnvData& AddonEnvData::of(Env env) {
   return *owned.release(); // freed by free_env_data with the environment
 }
 
-bool AddonEnvData::on_js_thread() const { return core_->on_js_thread(); }
+bool AddonEnvData::on_js_thread() const {
+  return core_->on_js_thread();
+}
 
 } // namespace addon_frame

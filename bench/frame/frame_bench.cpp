@@ -16,9 +16,13 @@ using addon_frame::JsChannel;
 using addon_frame::pending;
 using addon_frame::PromiseSettler;
 
-Js<napi_value> noop_frame(CallContext& cx) { return cx.undefined(); }
+Js<napi_value> noop_frame(CallContext& cx) {
+  return cx.undefined();
+}
 
-napi_value noop_plain(napi_env, napi_callback_info) { return nullptr; }
+napi_value noop_plain(napi_env, napi_callback_info) {
+  return nullptr;
+}
 
 // One channel run: the count of closures still to run, the promise to resolve after the last,
 // and the handle that keeps the loop alive meanwhile.
@@ -29,18 +33,15 @@ struct ChannelRun {
 };
 
 Js<napi_value> channel_run(CallContext& cx) {
-  auto threads = cx.arg_number(0);
-  if (!threads)
-    return pending;
-  auto per_thread = cx.arg_number(1);
-  if (!per_thread)
-    return pending;
+  ZOL_JS_TRY(threads, cx.arg_number(0));
+  ZOL_JS_TRY(per_thread, cx.arg_number(1));
   napi_value promise = nullptr;
   long total = static_cast<long>(*threads) * static_cast<long>(*per_thread);
   // The run is freed by its last closure; the closures carry only its address, as the plain
   // thread-safe function's calls carry nothing.
   ChannelRun* run =
-      std::make_unique<ChannelRun>(ChannelRun{total, PromiseSettler::create(cx, &promise), JsChannel::acquire(cx)})
+      std::make_unique<ChannelRun>(
+          ChannelRun{total, PromiseSettler::create(cx, &promise), JsChannel::acquire(cx)})
           .release();
   JsChannel channel = run->channel;
   std::vector<std::jthread> workers;
@@ -66,15 +67,16 @@ struct TsfnRun {
 
 void tsfn_call(napi_env env, napi_value, void* context, void*) {
   auto* run = static_cast<TsfnRun*>(context);
-  if (env == nullptr || --run->remaining != 0)
-    return;
+  if (env == nullptr || --run->remaining != 0) return;
   napi_value undefined = nullptr;
   ZOL_NAPI(napi_get_undefined, env, &undefined);
   ZOL_NAPI(napi_resolve_deferred, env, run->done, undefined);
   ZOL_NAPI(napi_release_threadsafe_function, run->tsfn, napi_tsfn_release);
 }
 
-void tsfn_finalize(napi_env, void* data, void*) { std::unique_ptr<TsfnRun> run(static_cast<TsfnRun*>(data)); }
+void tsfn_finalize(napi_env, void* data, void*) {
+  std::unique_ptr<TsfnRun> run(static_cast<TsfnRun*>(data));
+}
 
 napi_value tsfn_run(napi_env env, napi_callback_info info) {
   CallContext cx(env, info);
@@ -83,8 +85,8 @@ napi_value tsfn_run(napi_env env, napi_callback_info info) {
   auto run = std::make_unique<TsfnRun>(TsfnRun{threads * per_thread, nullptr, nullptr});
   napi_value promise = nullptr;
   ZOL_NAPI(napi_create_promise, env, &run->done, &promise);
-  ZOL_NAPI(napi_create_threadsafe_function, env, nullptr, nullptr, cx.string("bench"), 0, 1, run.get(), tsfn_finalize,
-           run.get(), tsfn_call, &run->tsfn);
+  ZOL_NAPI(napi_create_threadsafe_function, env, nullptr, nullptr, cx.string("bench"), 0, 1,
+           run.get(), tsfn_finalize, run.get(), tsfn_call, &run->tsfn);
   napi_threadsafe_function tsfn = run.release()->tsfn;
   std::vector<std::jthread> workers;
   for (long t = 0; t < threads; ++t)
@@ -108,7 +110,8 @@ void set_plain(napi_env env, napi_value exports, const char* name, napi_callback
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(napi_env env, napi_value exports) {
+extern "C" __attribute__((visibility("default"))) napi_value
+napi_register_module_v1(napi_env env, napi_value exports) {
   addon_frame::register_module(env, exports, functions);
   set_plain(env, exports, "noopPlain", noop_plain);
   set_plain(env, exports, "tsfnRun", tsfn_run);
