@@ -25,7 +25,8 @@ void free_state(napi_env, void* data, void*) {
 
 } // namespace
 
-napi_value register_module(napi_env env, napi_value exports, std::span<const FunctionSpec> functions) {
+napi_value register_module(napi_env env, napi_value exports,
+                           std::span<const FunctionSpec> functions) {
   bind_node_api(env);
   const NodeApi& api = node_api();
   for (const FunctionSpec& spec : functions) {
@@ -36,15 +37,15 @@ napi_value register_module(napi_env env, napi_value exports, std::span<const Fun
                                            const_cast<FunctionSpec*>(&spec), &function),
                   "napi_create_function"))
       break;
-    if (api.napi_set_named_property(env, exports, spec.name, function) != napi_ok)
-      break;
+    if (api.napi_set_named_property(env, exports, spec.name, function) != napi_ok) break;
   }
   return exports;
 }
 
 Js<napi_value> make_function(Env env, const char* name, std::unique_ptr<FunctionState> state) {
   napi_value function = nullptr;
-  if (!ZOL_NAPI_JS(napi_create_function, env.raw(), name, NAPI_AUTO_LENGTH, invoke_state, state.get(), &function))
+  if (!ZOL_NAPI_JS(napi_create_function, env.raw(), name, NAPI_AUTO_LENGTH, invoke_state,
+                   state.get(), &function))
     return pending;
   ZOL_NAPI(napi_add_finalizer, env.raw(), function, state.get(), free_state, nullptr, nullptr);
   state.release(); // now owned by the finaliser

@@ -31,8 +31,7 @@ bool Instance::modifier_filter_drops(std::uint8_t usage, bool released) const {
   namespace key = hid_definitions::key;
   if (usage != key::kD && usage != key::kF && usage != key::kEscape && usage != key::kBackspace)
     return false;
-  if (released && keys_.holds(usage))
-    return false;
+  if (released && keys_.holds(usage)) return false;
   auto held = [this](int a, int b) {
     return modifiers_.holds(static_cast<std::uint8_t>(a)) ||
            modifiers_.holds(static_cast<std::uint8_t>(b));
@@ -41,14 +40,12 @@ bool Instance::modifier_filter_drops(std::uint8_t usage, bool released) const {
          !held(mod::kLeftControl, mod::kRightControl) && !held(mod::kLeftGui, mod::kRightGui);
 }
 
-tl::expected<void, Failure> Instance::inject_hid_keyboard_input(std::uint8_t usage,
-                                                                bool released) {
+tl::expected<void, Failure> Instance::inject_hid_keyboard_input(std::uint8_t usage, bool released) {
   if (hid_definitions::is_modifier(usage)) {
     modifiers_.update(static_cast<std::uint8_t>(usage - hid_definitions::key::kLeftControl),
                       released);
   } else {
-    if (modifier_filter_drops(usage, released))
-      return {};
+    if (modifier_filter_drops(usage, released)) return {};
     keys_.update(usage, released);
   }
   return build_keyboard_report(modifiers_.usages(), keys_.usages())
@@ -57,33 +54,33 @@ tl::expected<void, Failure> Instance::inject_hid_keyboard_input(std::uint8_t usa
       });
 }
 
+// The other pages: update the page's list, build its report, post it with its operation.
+template <typename Report>
+tl::expected<void, Failure> Instance::inject_key_slot_input(
+    HeldKeys<std::uint16_t>& keys, std::uint16_t usage, bool released,
+    tl::expected<void, kvhc::Failure> (kvhc::VirtualKeyboard::*post)(const Report&)) {
+  keys.update(usage, released);
+  return build_key_slot_report<Report>(keys.usages()).and_then([&](const Report& report) {
+    return posted(((*virtual_keyboard_).*post)(report));
+  });
+}
+
 tl::expected<void, Failure> Instance::inject_hid_consumer_input(std::uint16_t usage,
                                                                 bool released) {
-  consumer_keys_.update(usage, released);
-  return build_key_slot_report<kvhc::ConsumerInputReport>(consumer_keys_.usages())
-      .and_then([this](const kvhc::ConsumerInputReport& report) {
-        return posted(virtual_keyboard_->post_consumer_input_report(report));
-      });
+  return inject_key_slot_input(consumer_keys_, usage, released,
+                               &kvhc::VirtualKeyboard::post_consumer_input_report);
 }
 
 tl::expected<void, Failure> Instance::inject_apple_vendor_keyboard_input(std::uint16_t usage,
                                                                          bool released) {
-  apple_vendor_keyboard_keys_.update(usage, released);
-  return build_key_slot_report<kvhc::AppleVendorKeyboardInputReport>(
-             apple_vendor_keyboard_keys_.usages())
-      .and_then([this](const kvhc::AppleVendorKeyboardInputReport& report) {
-        return posted(virtual_keyboard_->post_apple_vendor_keyboard_input_report(report));
-      });
+  return inject_key_slot_input(apple_vendor_keyboard_keys_, usage, released,
+                               &kvhc::VirtualKeyboard::post_apple_vendor_keyboard_input_report);
 }
 
 tl::expected<void, Failure> Instance::inject_apple_vendor_top_case_input(std::uint16_t usage,
                                                                          bool released) {
-  apple_vendor_top_case_keys_.update(usage, released);
-  return build_key_slot_report<kvhc::AppleVendorTopCaseInputReport>(
-             apple_vendor_top_case_keys_.usages())
-      .and_then([this](const kvhc::AppleVendorTopCaseInputReport& report) {
-        return posted(virtual_keyboard_->post_apple_vendor_top_case_input_report(report));
-      });
+  return inject_key_slot_input(apple_vendor_top_case_keys_, usage, released,
+                               &kvhc::VirtualKeyboard::post_apple_vendor_top_case_input_report);
 }
 
 tl::expected<void, Failure> Instance::inject_windows_inputs(std::span<const WindowsInput> inputs) {
@@ -94,13 +91,10 @@ tl::expected<void, Failure> Instance::inject_windows_inputs(std::span<const Wind
     }
     const auto& keyboard = std::get<KeyboardInput>(input);
     // A scan code alone, or a virtual-key code without a usage, is not injected.
-    if (!keyboard.vk_code)
-      continue;
+    if (!keyboard.vk_code) continue;
     std::optional<std::uint8_t> usage = virtual_key_to_hid_usage(*keyboard.vk_code);
-    if (!usage)
-      continue;
-    if (auto result = inject_hid_keyboard_input(*usage, keyboard.released); !result)
-      return result;
+    if (!usage) continue;
+    if (auto result = inject_hid_keyboard_input(*usage, keyboard.released); !result) return result;
   }
   return {};
 }

@@ -41,6 +41,11 @@ public:
 private:
   bool modifier_filter_drops(std::uint8_t usage, bool released) const;
   void inject_mouse_input(const MouseInput& input);
+  template <typename Report>
+  tl::expected<void, Failure>
+  inject_key_slot_input(HeldKeys<std::uint16_t>& keys, std::uint16_t usage, bool released,
+                        tl::expected<void, karabiner_virtual_hid_client::Failure> (
+                            karabiner_virtual_hid_client::VirtualKeyboard::*post)(const Report&));
 
   HeldKeys<std::uint8_t> keys_;
   HeldKeys<std::uint8_t> modifiers_;

@@ -1,6 +1,7 @@
 #include "instance.h"
 
 #include "fake_virtual_keyboard.h"
+#include "report_bytes.h"
 #include "sim/testing/sim_root.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +22,7 @@ struct Fixture {
   Instance instance{std::make_unique<FakeVirtualKeyboard>(posted), 1};
 };
 
-std::vector<std::uint8_t> keyboard_bytes(std::uint8_t modifiers, std::vector<std::uint16_t> slots) {
-  std::vector<std::uint8_t> out(67, 0);
-  out[0] = 1;
-  out[1] = modifiers;
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    out[3 + 2 * i] = static_cast<std::uint8_t>(slots[i]);
-    out[4 + 2 * i] = static_cast<std::uint8_t>(slots[i] >> 8);
-  }
-  return out;
-}
+using inputcaster::testing::keyboard_bytes;
 
 struct Step {
   std::uint8_t usage;
@@ -50,36 +42,66 @@ TEST(InstanceKeyboard, HoldsKeysAndModifiersAndFiltersOptionShiftKeys) {
       {"shift then a", {{0xE1, false}, {0x04, false}}, 2, keyboard_bytes(0x02, {0x04}), {0x04}},
       {"release the middle key",
        {{0x04, false}, {0x05, false}, {0x06, false}, {0x05, true}},
-       4, keyboard_bytes(0, {0x04, 0x06}), {0x04, 0x06}},
-      {"a held key pressed again", {{0x04, false}, {0x04, false}}, 2, keyboard_bytes(0, {0x04}),
+       4,
+       keyboard_bytes(0, {0x04, 0x06}),
+       {0x04, 0x06}},
+      {"a held key pressed again",
+       {{0x04, false}, {0x04, false}},
+       2,
+       keyboard_bytes(0, {0x04}),
        {0x04}},
       {"release of a key not held", {{0x04, true}}, 1, keyboard_bytes(0, {}), {}},
-      {"usage 0 is held but takes no slot", {{0x00, false}, {0x04, false}}, 2,
-       keyboard_bytes(0, {0x04}), {0x00, 0x04}},
-      {"modifier released", {{0xE7, false}, {0xE0, false}, {0xE7, true}}, 3,
-       keyboard_bytes(0x01, {}), {}},
-      {"option shift drops d", {{0xE2, false}, {0xE1, false}, {0x07, false}, {0x07, true}}, 2,
-       keyboard_bytes(0x06, {}), {}},
+      {"usage 0 is held but takes no slot",
+       {{0x00, false}, {0x04, false}},
+       2,
+       keyboard_bytes(0, {0x04}),
+       {0x00, 0x04}},
+      {"modifier released",
+       {{0xE7, false}, {0xE0, false}, {0xE7, true}},
+       3,
+       keyboard_bytes(0x01, {}),
+       {}},
+      {"option shift drops d",
+       {{0xE2, false}, {0xE1, false}, {0x07, false}, {0x07, true}},
+       2,
+       keyboard_bytes(0x06, {}),
+       {}},
       {"right option right shift drop f, escape, backspace",
        {{0xE6, false}, {0xE5, false}, {0x09, false}, {0x29, false}, {0x2A, false}, {0x2A, true}},
-       2, keyboard_bytes(0x60, {}), {}},
+       2,
+       keyboard_bytes(0x60, {}),
+       {}},
       {"with control held d passes",
-       {{0xE2, false}, {0xE1, false}, {0xE0, false}, {0x07, false}, {0x07, true}}, 5,
-       keyboard_bytes(0x07, {}), {}},
+       {{0xE2, false}, {0xE1, false}, {0xE0, false}, {0x07, false}, {0x07, true}},
+       5,
+       keyboard_bytes(0x07, {}),
+       {}},
       {"with command held d passes",
-       {{0xE2, false}, {0xE1, false}, {0xE3, false}, {0x07, false}}, 4,
-       keyboard_bytes(0x0E, {0x07}), {0x07}},
-      {"option alone lets d pass", {{0xE2, false}, {0x07, false}, {0x07, true}}, 3,
-       keyboard_bytes(0x04, {}), {}},
-      {"option shift let other keys pass", {{0xE2, false}, {0xE1, false}, {0x04, false}}, 3,
-       keyboard_bytes(0x06, {0x04}), {0x04}},
+       {{0xE2, false}, {0xE1, false}, {0xE3, false}, {0x07, false}},
+       4,
+       keyboard_bytes(0x0E, {0x07}),
+       {0x07}},
+      {"option alone lets d pass",
+       {{0xE2, false}, {0x07, false}, {0x07, true}},
+       3,
+       keyboard_bytes(0x04, {}),
+       {}},
+      {"option shift let other keys pass",
+       {{0xE2, false}, {0xE1, false}, {0x04, false}},
+       3,
+       keyboard_bytes(0x06, {0x04}),
+       {0x04}},
       // The release of a key pressed before option and shift must reach this Mac.
       {"held d is released under option shift",
-       {{0x07, false}, {0xE2, false}, {0xE1, false}, {0x07, true}}, 4,
-       keyboard_bytes(0x06, {}), {}},
+       {{0x07, false}, {0xE2, false}, {0xE1, false}, {0x07, true}},
+       4,
+       keyboard_bytes(0x06, {}),
+       {}},
       {"held escape: a second press is still dropped",
-       {{0x29, false}, {0xE6, false}, {0xE1, false}, {0x29, false}}, 3,
-       keyboard_bytes(0x42, {0x29}), {0x29}},
+       {{0x29, false}, {0xE6, false}, {0xE1, false}, {0x29, false}},
+       3,
+       keyboard_bytes(0x42, {0x29}),
+       {0x29}},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,7 +185,7 @@ TEST(InstanceWindowsInputs, MapsKeysAndPostsMouseEvents) {
   Fixture f;
   const std::vector<WindowsInput> inputs = {
       KeyboardInput{0x41, std::nullopt, false, false},
-      KeyboardInput{0xA2, 30, true, false}, // left control, a modifier
+      KeyboardInput{0xA2, 30, true, false},            // left control, a modifier
       KeyboardInput{0x90, std::nullopt, false, false}, // no usage
       KeyboardInput{std::nullopt, 30, false, false},   // scan code alone
       KeyboardInput{0x41, std::nullopt, false, true},

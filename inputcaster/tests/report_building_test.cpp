@@ -1,5 +1,7 @@
 #include "report_building.h"
 
+#include "report_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,16 +14,7 @@ std::vector<std::uint8_t> bytes_of(std::span<const std::uint8_t> span) {
   return {span.begin(), span.end()};
 }
 
-std::vector<std::uint8_t> keyboard_bytes(std::uint8_t modifiers, std::vector<std::uint16_t> slots) {
-  std::vector<std::uint8_t> out(67, 0);
-  out[0] = 1;
-  out[1] = modifiers;
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    out[3 + 2 * i] = static_cast<std::uint8_t>(slots[i]);
-    out[4 + 2 * i] = static_cast<std::uint8_t>(slots[i] >> 8);
-  }
-  return out;
-}
+using inputcaster::testing::keyboard_bytes;
 
 TEST(KeyboardReport, SetsModifierBitsAndFillsSlotsInPressOrder) {
   struct Case {

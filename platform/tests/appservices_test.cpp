@@ -16,18 +16,18 @@ TEST(Accessibility, AnswersTheTrustAndPromptsOnlyWhenAskedAndUntrusted) {
     bool prompted;
   };
   const Case cases[] = {
-      {nullptr, true, true, false}, {"true", true, true, false},  {"false", false, false, false},
+      {nullptr, true, true, false}, {"true", true, true, false},    {"false", false, false, false},
       {"false", true, false, true}, {"\"no\"", false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.trusted ? c.trusted : "default") << " " << c.prompt);
     sim::testing::SimRoot root;
-    if (c.trusted != nullptr)
-      root.set_state("accessibilityTrusted", c.trusted);
+    if (c.trusted != nullptr) root.set_state("accessibilityTrusted", c.trusted);
     EXPECT_EQ(AXIsProcessTrustedWithOptions({{std::string(kAXTrustedCheckOptionPrompt), c.prompt}}),
               c.answer);
     std::string log = root.read_file("/sim/log.jsonl");
-    EXPECT_EQ(log, c.prompted ? "{\"api\":\"AXIsProcessTrustedWithOptions\",\"prompt\":true}\n" : "");
+    EXPECT_EQ(log,
+              c.prompted ? "{\"api\":\"AXIsProcessTrustedWithOptions\",\"prompt\":true}\n" : "");
   }
 }
 

@@ -48,8 +48,9 @@ TEST(QuartzDisplay, AnswersFromTheStateAtEveryCall) {
 }
 
 TEST(QuartzDisplay, MalformedDisplaysMeanTheDefault) {
-  for (const char* bad : {R"("wide")", R"([{"id":1,"x":0}])", R"([{"id":-1,"x":0,"y":0,"width":1,"height":1}])",
-                          R"([{"id":1,"x":"0","y":0,"width":1,"height":1}])", "[5]"}) {
+  for (const char* bad :
+       {R"("wide")", R"([{"id":1,"x":0}])", R"([{"id":-1,"x":0,"y":0,"width":1,"height":1}])",
+        R"([{"id":1,"x":"0","y":0,"width":1,"height":1}])", "[5]"}) {
     SCOPED_TRACE(bad);
     sim::testing::SimRoot root;
     root.set_state("displays", bad);

@@ -40,11 +40,21 @@ const NodeApi& node_api();
 void check(napi_status status, const char* call);
 
 /// For calls that may run JavaScript (getters, setters, function calls): true on napi_ok, false
-/// when the call failed with a JavaScript exception now pending in `env`; any other failure is a
-/// fatal fault.
+/// when the call failed with a JavaScript exception now pending in `env` (or with
+/// napi_pending_exception because the environment can no longer run JavaScript); any other
+/// failure is a fatal fault.
 bool check_js(napi_env env, napi_status status, const char* call);
 
+/// For calls that need JavaScript to run but call none: true on napi_ok, false on
+/// napi_pending_exception (an exception is pending, or the environment is being torn down and can
+/// no longer run JavaScript); any other status is a fatal fault.
+bool check_live(napi_status status, const char* call);
+
 } // namespace addon_frame
+
+/// Calls the bound `fn`; true on napi_ok, false on napi_pending_exception; fatal otherwise.
+#define ZOL_NAPI_LIVE(fn, ...)                                                                     \
+  ::addon_frame::check_live(::addon_frame::node_api().fn(__VA_ARGS__), #fn)
 
 /// Calls the bound `fn` and ends the process on any status but napi_ok.
 #define ZOL_NAPI(fn, ...) ::addon_frame::check(::addon_frame::node_api().fn(__VA_ARGS__), #fn)
