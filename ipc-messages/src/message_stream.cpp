@@ -1,0 +1,46 @@
+#include "internal_ipc/message_stream.h"
+
+#include "hid_input_value_fields.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace internal_ipc {
+
+FdStreamBuf::int_type FdStreamBuf::underflow() {
+  if (gptr() < egptr())
+    return traits_type::to_int_type(*gptr());
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      failed_ = n < 0;
+      return traits_type::eof();
+    }
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
+    return traits_type::to_int_type(*gptr());
+  }
+}
+
+namespace {
+bool is_json_whitespace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+} // namespace
+
+tl::expected<MacosHidInputValue, DecodeError> MessageStream::next_hid_input_value() {
+  // Whitespace is skipped here rather than by the parser, so that a stream that ends between
+  // values tells its end apart from a broken value.
+  int c = buf_.sgetc();
+  while (is_json_whitespace(c)) {
+    buf_.sbumpc();
+    c = buf_.sgetc();
+  }
+  if (c == FdStreamBuf::traits_type::eof())
+    return tl::unexpected(buf_.failed() ? DecodeError::ReadFailed : DecodeError::EndOfInput);
+  auto record = detail::read_record(detail::kHidInputValueFields, in_);
+  if (!record.has_value() && buf_.failed())
+    return tl::unexpected(DecodeError::ReadFailed);
+  return record.map(detail::hid_input_value_from);
+}
+
+} // namespace internal_ipc
