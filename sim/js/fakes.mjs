@@ -1,6 +1,6 @@
 // Outside peers and signatures of the simulated Mac that tests and the demo set up: executables and
 // packages carrying a developer identity, the system tools as small shell scripts, and the daemon.
-import { appendFileSync, chmodSync, copyFileSync, existsSync, mkdirSync, statSync } from 'node:fs';
+import { appendFileSync, chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import path from 'node:path';
 import { program } from './simmac.mjs';
@@ -44,7 +44,7 @@ export const emergencyRebootSocket = 'private/var/run/com.orvenworks.zol.emergen
 export async function startRootwarden(mac) {
   mkdirSync(mac.at('private/var/run'), { recursive: true });
   const child = mac.spawn(program('rootwarden'));
-  const bound = (p) => existsSync(mac.at(p)) && statSync(mac.at(p)).isSocket();
+  const bound = (p) => statSync(mac.at(p), { throwIfNoEntry: false })?.isSocket() ?? false;
   await mac.until(() => child.exitCode !== null || (bound(updateInstallerSocket) && bound(emergencyRebootSocket)),
     { what: 'rootwarden to bind its sockets' });
   if (child.exitCode !== null) throw new Error(`rootwarden ended with status ${child.exitCode}`);
@@ -68,4 +68,33 @@ export function runProgram(mac, file, args = [], options = {}) {
 /** `zolsim dgram ARGS...`, run without blocking this process. */
 export function dgram(mac, ...args) {
   return runProgram(mac, program('zolsim'), ['dgram', ...args]);
+}
+
+/**
+ * The system tools of an update in the simulated Mac, as shell scripts that record how they were
+ * run: "/usr/sbin/pkgutil" (rejects a package whose content holds REJECT), "/usr/sbin/installer"
+ * (fails on FAIL; on WAIT it marks itself started and waits for the file `release`) and
+ * "/usr/bin/open". Each writes one line per run to `pkgutil.log`, `installer.log` or `open.log` at
+ * the root; the installer's line holds its four arguments, the package's SHA-256 digest, the
+ * command line of the process that started it and that process's id and group id, joined by "|".
+ */
+export function fakeUpdateTools(mac, { openStatus = 0 } = {}) {
+  const r = mac.root;
+  fakeTool(mac, '/usr/sbin/pkgutil', `echo "$*" >> ${r}/pkgutil.log\ngrep -q REJECT "$2" && exit 1\nexit 0`);
+  fakeTool(mac, '/usr/sbin/installer', [
+    'digest=$(sha256sum "$2" | cut -c1-64)',
+    'parent=$(tr "\\0" " " < /proc/$PPID/cmdline)',
+    'group=$(cut -d" " -f5 /proc/$PPID/stat)',
+    `printf '%s|%s|%s|%s|%s|%s|%s|%s\\n' "$1" "$2" "$3" "$4" "$digest" "$parent" "$PPID" "$group" >> ${r}/installer.log`,
+    `if grep -q WAIT "$2"; then touch ${r}/started.$$; while [ ! -e ${r}/release ]; do sleep 0.02; done; fi`,
+    'grep -q FAIL "$2" && exit 1',
+    'exit 0',
+  ].join('\n'));
+  fakeTool(mac, '/usr/bin/open', `echo "$*" >> ${r}/open.log\nexit ${openStatus}`);
+}
+
+/** The lines a fake tool recorded. */
+export function toolLog(mac, name) {
+  const file = mac.at(`${name}.log`);
+  return existsSync(file) ? readFileSync(file, 'utf8').split('\n').filter(Boolean) : [];
 }
