@@ -3,6 +3,7 @@
 // would and answers it.
 #include "command.h"
 
+#include "platform/system/hex.h"
 #include "platform/system/unique_fd.h"
 
 #include <cerrno>
@@ -48,16 +49,6 @@ std::optional<std::string> from_hex(std::string_view hex) {
     if (std::sscanf(std::string(hex.substr(i, 2)).c_str(), "%2x", &value) != 1)
       return std::nullopt;
     out.push_back(static_cast<char>(value));
-  }
-  return out;
-}
-
-std::string to_hex(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
   }
   return out;
 }
@@ -172,7 +163,7 @@ int send(const Options& o) {
     char buffer[65536];
     ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
     if (n >= 0)
-      std::printf("%s\n", to_hex(std::string_view(buffer, static_cast<size_t>(n))).c_str());
+      std::printf("%s\n", platform::to_hex(std::string_view(buffer, static_cast<size_t>(n))).c_str());
   }
   return 0;
 }
@@ -196,7 +187,7 @@ int recv(const Options& o) {
                          reinterpret_cast<sockaddr*>(&from), &from_length);
   if (n < 0)
     return 1;
-  nlohmann::json line{{"data", to_hex(std::string_view(buffer.data(), static_cast<size_t>(n)))},
+  nlohmann::json line{{"data", platform::to_hex(std::string_view(buffer.data(), static_cast<size_t>(n)))},
                       {"from", nullptr}};
   bool named = from_length > offsetof(sockaddr_un, sun_path) && from.sun_path[0] != '\0';
   if (named)
