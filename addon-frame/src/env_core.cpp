@@ -4,6 +4,7 @@
 // with no environment: the item is then dropped unrun.
 #include "env_core.h"
 
+#include <cstdint>
 
 namespace addon_frame {
 
@@ -11,18 +12,6 @@ namespace {
 
 // The text of the Error that carries a closure's uncaught exception as its `cause`.
 constexpr std::string_view uncaught_message = "uncaught exception in a queued native callback";
-
-class HandleScope {
-public:
-  explicit HandleScope(napi_env env) : env_(env) { ZOL_NAPI(napi_open_handle_scope, env_, &scope_); }
-  ~HandleScope() { ZOL_NAPI(napi_close_handle_scope, env_, scope_); }
-  HandleScope(const HandleScope&) = delete;
-  HandleScope& operator=(const HandleScope&) = delete;
-
-private:
-  napi_env env_;
-  napi_handle_scope scope_ = nullptr;
-};
 
 // Clears the pending exception and rejects a fresh promise that nobody handles with an Error
 // whose `cause` is that exception: the host sees it as an unhandled rejection.
@@ -44,20 +33,30 @@ void free_env_data(napi_env, void* data, void*) {
 
 } // namespace
 
-// A closure on its way through the channel; no closure means "bring the loop's ref up to date".
-struct EnvCore::ChannelItem {
-  std::unique_ptr<Closure> closure;
-  ExceptionPolicy policy;
-};
+// A closure travels through the channel as the data pointer itself, its lowest bit (free, as
+// closures are allocated aligned) telling the policy; no pointer at all means "bring the loop's
+// ref up to date".
+namespace {
+
+constexpr std::uintptr_t leave_pending_tag = 1;
+
+void* channel_data(std::unique_ptr<Closure>& closure, ExceptionPolicy policy) {
+  auto bits = reinterpret_cast<std::uintptr_t>(closure.get());
+  if (policy == ExceptionPolicy::leave_pending) bits |= leave_pending_tag;
+  return reinterpret_cast<void*>(bits);
+}
+
+} // namespace
 
 EnvCore::EnvCore(napi_env env) : env_(env), js_thread_(std::this_thread::get_id()) {}
 
-napi_threadsafe_function EnvCore::make_queue(const char* name, napi_threadsafe_function_call_js call) {
+napi_threadsafe_function EnvCore::make_queue(const char* name,
+                                             napi_threadsafe_function_call_js call) {
   napi_value resource_name = Env(env_).string(name);
   auto owner = std::make_unique<std::shared_ptr<EnvCore>>(shared_from_this());
   napi_threadsafe_function queue = nullptr;
-  ZOL_NAPI(napi_create_threadsafe_function, env_, nullptr, nullptr, resource_name, 0, 1, owner.get(),
-           finalized, this, call, &queue);
+  ZOL_NAPI(napi_create_threadsafe_function, env_, nullptr, nullptr, resource_name, 0, 1,
+           owner.get(), finalized, this, call, &queue);
   owner.release(); // now the thread-safe function's, freed in `finalized`
   ZOL_NAPI(napi_unref_threadsafe_function, env_, queue);
   return queue;
@@ -71,66 +70,76 @@ void EnvCore::open() {
   ZOL_NAPI(napi_add_env_cleanup_hook, env_, cleanup, this);
 }
 
-void EnvCore::cleanup(void* core) { static_cast<EnvCore*>(core)->close(); }
-
-void EnvCore::close() {
-  std::lock_guard lock(mutex_);
-  alive_ = false;
-  channel_ = nullptr;
-  release_ = nullptr;
+void EnvCore::cleanup(void* core) {
+  static_cast<EnvCore*>(core)->close();
 }
 
-bool EnvCore::on_js_thread() const { return alive_ && std::this_thread::get_id() == js_thread_; }
+// On the JavaScript thread, while both thread-safe functions still exist.
+void EnvCore::close() {
+  alive_ = false;
+  while (callers_ > 0)
+    std::this_thread::yield(); // calls under way are non-blocking and end at once
+}
 
-bool EnvCore::queue(napi_threadsafe_function* target, void* data) {
-  std::lock_guard lock(mutex_);
-  if (*target == nullptr)
-    return false;
-  napi_status status = node_api().napi_call_threadsafe_function(*target, data, napi_tsfn_nonblocking);
-  if (status == napi_closing)
-    return false;
-  check(status, "napi_call_threadsafe_function");
-  return true;
+bool EnvCore::on_js_thread() const {
+  return alive_ && std::this_thread::get_id() == js_thread_;
+}
+
+bool EnvCore::queue(napi_threadsafe_function target, void* data) {
+  ++callers_;
+  bool queued = false;
+  if (alive_) {
+    napi_status status =
+        node_api().napi_call_threadsafe_function(target, data, napi_tsfn_nonblocking);
+    if (status != napi_closing) check(status, "napi_call_threadsafe_function");
+    queued = status == napi_ok;
+  }
+  --callers_;
+  return queued;
 }
 
 bool EnvCore::queue_channel(std::unique_ptr<Closure> closure, ExceptionPolicy policy) {
-  auto item = std::make_unique<ChannelItem>(ChannelItem{std::move(closure), policy});
-  if (!queue(&channel_, item.get()))
-    return false; // dropped unrun, here
-  item.release(); // the thread-safe function's until channel_call
+  if (!queue(channel_, channel_data(closure, policy))) return false; // dropped unrun, here
+  closure.release(); // the thread-safe function's until channel_call
   return true;
 }
 
 bool EnvCore::queue_release(std::unique_ptr<Closure> step) {
-  if (!queue(&release_, step.get()))
-    return false;
+  if (!queue(release_, step.get())) return false;
   step.release();
   return true;
 }
 
+// Node runs each call inside a handle scope of its own, so a closure's values go with it.
 void EnvCore::channel_call(napi_env env, napi_value, void* context, void* data) {
-  std::unique_ptr<ChannelItem> item(static_cast<ChannelItem*>(data));
+  auto bits = reinterpret_cast<std::uintptr_t>(data);
+  std::unique_ptr<Closure> closure(reinterpret_cast<Closure*>(bits & ~leave_pending_tag));
   auto* core = static_cast<EnvCore*>(context);
-  if (env == nullptr || !core->alive_)
-    return; // teardown: dropped unrun
-  if (!item->closure) {
+  if (env == nullptr || !core->alive_) return; // teardown: dropped unrun
+  if (!closure) {
     core->sync_ref();
     return;
   }
-  HandleScope scope(env);
   Env js(env);
-  item->closure->run(js);
-  if (item->policy == ExceptionPolicy::reject_unhandled && js.exception_pending())
-    reject_unhandled(js);
-  item.reset(); // what the closure held goes now, on the JavaScript thread
+  try {
+    closure->run(js);
+  } catch (const JsUnwind&) {
+    // The closure stopped early; a pending exception, if any, is dealt with as after a return.
+  }
+  try {
+    if ((bits & leave_pending_tag) == 0 && js.exception_pending()) reject_unhandled(js);
+  } catch (const JsUnwind&) {
+  }
+  closure.reset(); // what the closure held goes now, on the JavaScript thread
 }
 
 void EnvCore::release_call(napi_env env, napi_value, void* context, void* data) {
   std::unique_ptr<Closure> step(static_cast<Closure*>(data));
-  if (env == nullptr || !static_cast<EnvCore*>(context)->alive_)
-    return;
-  HandleScope scope(env);
-  step->run(Env(env));
+  if (env == nullptr || !static_cast<EnvCore*>(context)->alive_) return;
+  try {
+    step->run(Env(env));
+  } catch (const JsUnwind&) {
+  }
 }
 
 void EnvCore::finalized(napi_env, void* data, void*) {
@@ -144,28 +153,25 @@ void EnvCore::handle_acquired() {
 }
 
 // A copy comes from a live handle, so the count was already above zero and the loop is held.
-void EnvCore::handle_copied() { ++handles_; }
+void EnvCore::handle_copied() {
+  ++handles_;
+}
 
 void EnvCore::handle_dropped() {
-  if (handles_.fetch_sub(1) != 1)
-    return;
+  if (handles_.fetch_sub(1) != 1) return;
   if (on_js_thread()) {
     sync_ref();
     return;
   }
   // Through the channel itself, so that closures queued before the drop still hold the loop.
-  auto item = std::make_unique<ChannelItem>(ChannelItem{nullptr, ExceptionPolicy::reject_unhandled});
-  if (queue(&channel_, item.get()))
-    item.release();
+  queue(channel_, nullptr);
 }
 
 // The channel's thread-safe function holds the loop while any handle lives (JavaScript thread).
 void EnvCore::sync_ref() {
-  if (channel_ == nullptr)
-    return;
+  if (!alive_) return;
   bool wanted = handles_ > 0;
-  if (wanted == channel_reffed_)
-    return;
+  if (wanted == channel_reffed_) return;
   if (wanted)
     ZOL_NAPI(napi_ref_threadsafe_function, env_, channel_);
   else
@@ -176,8 +182,7 @@ void EnvCore::sync_ref() {
 AddonEnvData& AddonEnvData::of(Env env) {
   void* data = nullptr;
   ZOL_NAPI(napi_get_instance_data, env.raw(), &data);
-  if (data != nullptr)
-    return *static_cast<AddonEnvData*>(data);
+  if (data != nullptr) return *static_cast<AddonEnvData*>(data);
   auto core = std::make_shared<EnvCore>(env.raw());
   core->open();
   auto owned = std::make_unique<AddonEnvData>(std::move(core));
@@ -185,6 +190,8 @@ AddonEnvData& AddonEnvData::of(Env env) {
   return *owned.release(); // freed by free_env_data with the environment
 }
 
-bool AddonEnvData::on_js_thread() const { return core_->on_js_thread(); }
+bool AddonEnvData::on_js_thread() const {
+  return core_->on_js_thread();
+}
 
 } // namespace addon_frame

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace addon_frame {
@@ -40,20 +39,21 @@ public:
   void handle_dropped();
 
 private:
-  struct ChannelItem;
   static void channel_call(napi_env env, napi_value, void* context, void* data);
   static void release_call(napi_env env, napi_value, void* context, void* data);
   static void finalized(napi_env env, void* data, void* hint);
   static void cleanup(void* core);
   napi_threadsafe_function make_queue(const char* name, napi_threadsafe_function_call_js call);
-  bool queue(napi_threadsafe_function* queue, void* data);
+  bool queue(napi_threadsafe_function target, void* data);
   void sync_ref();
 
   napi_env env_;
   std::thread::id js_thread_;
+  // Set once at teardown, after which no call reaches the thread-safe functions (Node frees them
+  // soon after); `callers_` counts calls under way, which `close` waits out.
   std::atomic<bool> alive_{true};
-  std::mutex mutex_; // guards the two queues' lifetimes against a call racing teardown
-  napi_threadsafe_function channel_ = nullptr;
+  std::atomic<int> callers_{0};
+  napi_threadsafe_function channel_ = nullptr; // both set once by `open`
   napi_threadsafe_function release_ = nullptr;
   std::atomic<std::size_t> handles_{0};
   bool channel_reffed_ = true; // JavaScript thread only

@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -168,7 +169,16 @@ void report(const char* protocol, Figures bare, Figures pair) {
 
 } // namespace
 
-int main() {
+// `bench_inject`: both protocols in simulated Macs of its own. `bench_inject --bare v5|v8`: only the
+// bare sends, on the service already running in $ZOL_SIM_ROOT (for inject.mjs, which times the
+// JavaScript function itself), printed as "p50 P99" in microseconds.
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--bare") {
+    std::string_view protocol = argv[2];
+    Figures bare = protocol == "v8" ? bare_stream_writes() : bare_datagram_sends();
+    std::printf("%.3f %.3f\n", bare.p50, bare.p99);
+    return 0;
+  }
   std::printf("inputcaster keyboard step, %d rounds each\n", kRounds);
   {
     sim::testing::SimRoot root;

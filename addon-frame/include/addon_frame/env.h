@@ -135,3 +135,9 @@ private:
 };
 
 } // namespace addon_frame
+
+/// Declares `name` as the result of `expr` (a `Js<T>`) and returns `pending` from the enclosing
+/// function when it holds none: `ZOL_JS_TRY(path, cx.arg_string(0));` then use `*path`.
+#define ZOL_JS_TRY(name, expr)                                                                     \
+  auto name = (expr);                                                                              \
+  if (!name) return ::addon_frame::pending

@@ -25,7 +25,8 @@ public:
   JsCallbackRef& operator=(const JsCallbackRef&) = delete;
   ~JsCallbackRef();
 
-  /// The function (JavaScript thread of its environment only).
+  /// The function (JavaScript thread of its environment only: elsewhere, or on an empty
+  /// reference, a fatal fault).
   napi_value value(Env env) const;
   /// Calls the function with `this` undefined; a throw leaves the exception pending.
   Js<napi_value> call(Env env, std::span<const napi_value> args) const;

@@ -38,7 +38,9 @@ public:
 
   /// Queues `body` (a callable `void(Env)`, may be move-only) from any thread. False when the
   /// closure was dropped unrun because the channel is closing (or this handle is empty).
-  template <class F> bool queue(F body) const { return queue_closure(make_closure(std::move(body))); }
+  template <class F> bool queue(F body) const {
+    return queue_closure(make_closure(std::move(body)));
+  }
   bool queue_closure(std::unique_ptr<Closure> closure) const;
 
   /// Drops this handle (it no longer keeps the loop alive).

@@ -13,7 +13,8 @@
 namespace addon_frame {
 
 /// The message of the rejection of a promise whose settler was dropped unsettled.
-inline constexpr std::string_view dropped_settler_message = "the promise was dropped without being settled";
+inline constexpr std::string_view dropped_settler_message =
+    "the promise was dropped without being settled";
 
 class PromiseSettler {
 public:
@@ -33,9 +34,10 @@ public:
   template <class Step> void settle(Step step) && {
     auto self = std::move(*this);
     auto core = self.core_;
-    queue_settle(core, make_closure([settler = std::move(self), step = std::move(step)](Env env) mutable {
-      std::move(settler).settle_now(env, step(env));
-    }));
+    queue_settle(core,
+                 make_closure([settler = std::move(self), step = std::move(step)](Env env) mutable {
+                   std::move(settler).settle_now(env, step(env));
+                 }));
   }
 
   /// Settles now (JavaScript thread only): a value resolves, `pending` rejects with the pending

@@ -30,7 +30,8 @@ struct FunctionSpec {
 /// The body of `napi_register_module_v1`: binds Node-API (first call in the process), then
 /// creates and sets each function in order. If creating one leaves an exception pending, or
 /// setting it fails, the rest are skipped and `exports` is returned with the exception pending.
-napi_value register_module(napi_env env, napi_value exports, std::span<const FunctionSpec> functions);
+napi_value register_module(napi_env env, napi_value exports,
+                           std::span<const FunctionSpec> functions);
 
 /// State behind a function made by `make_function`; freed when the function is collected.
 class FunctionState {
@@ -45,8 +46,8 @@ Js<napi_value> make_function(Env env, const char* name, std::unique_ptr<Function
 /// Creates a function named `name` whose body is the callable `body(CallContext&)`, which may
 /// own native state (moved in, freed when the function is collected).
 template <class F>
-  requires std::is_invocable_r_v<Js<napi_value>, F&, CallContext&>
-Js<napi_value> make_function(Env env, const char* name, F body) {
+requires std::is_invocable_r_v<Js<napi_value>, F&, CallContext&> Js<napi_value>
+make_function(Env env, const char* name, F body) {
   struct State final : FunctionState {
     explicit State(F f) : body(std::move(f)) {}
     Js<napi_value> call(CallContext& cx) override { return body(cx); }
@@ -59,14 +60,14 @@ Js<napi_value> make_function(Env env, const char* name, F body) {
 
 /// Exports `napi_register_module_v1` setting the functions of the array `functions`, in order.
 #define ZOL_ADDON_MODULE(functions)                                                                \
-  extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(           \
+  extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(            \
       napi_env env, napi_value exports) {                                                          \
     return ::addon_frame::register_module(env, exports, std::span(functions));                     \
   }
 
 /// Exports `napi_register_module_v1` that binds Node-API and sets nothing.
 #define ZOL_ADDON_MODULE_EMPTY()                                                                   \
-  extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(           \
+  extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(            \
       napi_env env, napi_value exports) {                                                          \
     return ::addon_frame::register_module(env, exports, {});                                       \
   }
