@@ -21,7 +21,11 @@ void complete(napi_env env, napi_status status, void* data) {
   ZOL_NAPI(napi_delete_async_work, env, task->work);
   if (status != napi_ok) return; // cancelled: the settler goes unsettled, and its promise rejects
   Env js(env);
-  std::move(task->settler).settle_now(js, task->job->complete(js));
+  try {
+    std::move(task->settler).settle_now(js, task->job->complete(js));
+  } catch (const JsUnwind&) {
+    // The settle step stopped early: its settler, still unsettled, rejects the promise.
+  }
 }
 
 } // namespace

@@ -121,15 +121,25 @@ void EnvCore::channel_call(napi_env env, napi_value, void* context, void* data) 
     return;
   }
   Env js(env);
-  closure->run(js);
-  if ((bits & leave_pending_tag) == 0 && js.exception_pending()) reject_unhandled(js);
+  try {
+    closure->run(js);
+  } catch (const JsUnwind&) {
+    // The closure stopped early; a pending exception, if any, is dealt with as after a return.
+  }
+  try {
+    if ((bits & leave_pending_tag) == 0 && js.exception_pending()) reject_unhandled(js);
+  } catch (const JsUnwind&) {
+  }
   closure.reset(); // what the closure held goes now, on the JavaScript thread
 }
 
 void EnvCore::release_call(napi_env env, napi_value, void* context, void* data) {
   std::unique_ptr<Closure> step(static_cast<Closure*>(data));
   if (env == nullptr || !static_cast<EnvCore*>(context)->alive_) return;
-  step->run(Env(env));
+  try {
+    step->run(Env(env));
+  } catch (const JsUnwind&) {
+  }
 }
 
 void EnvCore::finalized(napi_env, void* data, void*) {

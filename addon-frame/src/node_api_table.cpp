@@ -118,6 +118,7 @@ void fault(std::string_view description) {
 }
 
 void check(napi_status status, const char* call) {
+  if (status == napi_pending_exception) throw JsUnwind{};
   if (status != napi_ok)
     fault(std::string("Node-API call ") + call + " failed with " + status_name(status));
 }

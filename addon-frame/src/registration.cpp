@@ -1,33 +1,38 @@
 // napi_register_module_v1's body: bind Node-API, then create and set each function in order,
-// stopping at the first that cannot be created or set.
+// stopping at the first that cannot be created or set. And the boundary of every call.
 #include "addon_frame/registration.h"
 
 namespace addon_frame {
 
 namespace {
 
+// The boundary of every function call: a body that unwinds returns nothing to JavaScript.
+template <class Body> napi_value invoke(napi_env env, napi_callback_info info, Body body) {
+  try {
+    CallContext cx(env, info);
+    Js<napi_value> result = body(cx);
+    return result ? *result : nullptr;
+  } catch (const JsUnwind&) {
+    return nullptr;
+  }
+}
+
 napi_value invoke_spec(napi_env env, napi_callback_info info) {
-  CallContext cx(env, info);
-  const auto* spec = static_cast<const FunctionSpec*>(cx.data());
-  Js<napi_value> result = spec->body(cx);
-  return result ? *result : nullptr;
+  return invoke(env, info, [](CallContext& cx) {
+    return static_cast<const FunctionSpec*>(cx.data())->body(cx);
+  });
 }
 
 napi_value invoke_state(napi_env env, napi_callback_info info) {
-  CallContext cx(env, info);
-  Js<napi_value> result = static_cast<FunctionState*>(cx.data())->call(cx);
-  return result ? *result : nullptr;
+  return invoke(env, info,
+                [](CallContext& cx) { return static_cast<FunctionState*>(cx.data())->call(cx); });
 }
 
 void free_state(napi_env, void* data, void*) {
   std::unique_ptr<FunctionState> state(static_cast<FunctionState*>(data));
 }
 
-} // namespace
-
-napi_value register_module(napi_env env, napi_value exports,
-                           std::span<const FunctionSpec> functions) {
-  bind_node_api(env);
+void set_functions(napi_env env, napi_value exports, std::span<const FunctionSpec> functions) {
   const NodeApi& api = node_api();
   for (const FunctionSpec& spec : functions) {
     napi_value function = nullptr;
@@ -36,8 +41,19 @@ napi_value register_module(napi_env env, napi_value exports,
                   api.napi_create_function(env, spec.name, NAPI_AUTO_LENGTH, invoke_spec,
                                            const_cast<FunctionSpec*>(&spec), &function),
                   "napi_create_function"))
-      break;
-    if (api.napi_set_named_property(env, exports, spec.name, function) != napi_ok) break;
+      return;
+    if (api.napi_set_named_property(env, exports, spec.name, function) != napi_ok) return;
+  }
+}
+
+} // namespace
+
+napi_value register_module(napi_env env, napi_value exports,
+                           std::span<const FunctionSpec> functions) {
+  bind_node_api(env);
+  try {
+    set_functions(env, exports, functions);
+  } catch (const JsUnwind&) {
   }
   return exports;
 }

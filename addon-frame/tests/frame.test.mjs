@@ -19,7 +19,7 @@ const exportOrder = [
   'readArg', 'readProperty', 'throwError', 'callFunction', 'queueFromThreads', 'queueHere',
   'queueThrow', 'holdChannel', 'keepChannel', 'releaseChannel', 'settleFromThread',
   'dropRefOnThread', 'callRefFromThread', 'background', 'makeCounter', 'liveCounters', 'flood',
-  'floodStats', 'uvLoop', 'unexpectedStatus', 'readRefOffThread',
+  'floodStats', 'uvLoop', 'unexpectedStatus', 'readRefOffThread', 'spinUntilTorn', 'spinState',
 ];
 
 // Runs `script` (CommonJS, with `frame` loaded) in a fresh node; returns its output and status.
@@ -298,6 +298,15 @@ test('a Worker torn down with closures still queued drops them unrun; later queu
   assert.equal(stats.refused, 1, 'the flooding thread stops at the first refusal');
   assert.ok(stats.ran > 0, 'closures ran before the teardown');
   assert.equal(stats.ran + stats.dropped, stats.accepted, JSON.stringify(stats));
+});
+
+test('a Worker terminated while a closure runs unwinds the closure; the process goes on', async () => {
+  const worker = new Worker(`
+    const frame = require(${JSON.stringify(file)});
+    frame.spinUntilTorn();`, { eval: true });
+  while (frame.spinState().started === 0) await new Promise((resolve) => setTimeout(resolve, 5));
+  await worker.terminate();
+  assert.deepEqual(frame.spinState(), { started: 1, unwound: 1 });
 });
 
 test('a broken invariant ends the process at once with its description on standard error', () => {

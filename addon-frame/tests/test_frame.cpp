@@ -338,6 +338,31 @@ Js<napi_value> read_ref_off_thread(CallContext& cx) {
   return cx.undefined();
 }
 
+// spinUntilTorn(): queues a closure that makes promises until the environment can no longer run
+// JavaScript; spinState() tells whether it started and whether it was unwound.
+std::atomic<int> spin_started{0}, spin_unwound{0};
+
+Js<napi_value> spin_until_torn(CallContext& cx) {
+  JsChannel::acquire(cx).queue([](Env env) {
+    struct Mark {
+      ~Mark() { ++spin_unwound; }
+    } mark;
+    ++spin_started;
+    for (;;) {
+      napi_value promise = nullptr;
+      PromiseSettler::create(env, &promise).resolve(env, env.undefined());
+    }
+  });
+  return cx.undefined();
+}
+
+Js<napi_value> spin_state(CallContext& cx) {
+  napi_value object = cx.object();
+  ZOL_JS_TRY(started, cx.set(object, "started", cx.number(spin_started)));
+  ZOL_JS_TRY(unwound, cx.set(object, "unwound", cx.number(spin_unwound)));
+  return object;
+}
+
 constexpr addon_frame::FunctionSpec functions[] = {
     {"readArg", read_arg},
     {"readProperty", read_property},
@@ -360,6 +385,8 @@ constexpr addon_frame::FunctionSpec functions[] = {
     {"uvLoop", uv_loop},
     {"unexpectedStatus", unexpected_status},
     {"readRefOffThread", read_ref_off_thread},
+    {"spinUntilTorn", spin_until_torn},
+    {"spinState", spin_state},
 };
 
 } // namespace

@@ -36,7 +36,15 @@ const NodeApi& node_api();
 /// Ends the process with `description` on standard error (the frame's fatal-fault path).
 [[noreturn]] void fault(std::string_view description);
 
-/// Ends the process unless `status` is napi_ok; `call` names the function in the description.
+/// Thrown by `check` for napi_pending_exception: the environment can no longer run JavaScript (a
+/// Worker being terminated, the process exiting) or an exception is pending that the caller went
+/// past. It unwinds the native code to the frame's boundary (the registered function, the queued
+/// closure, the settle step), which returns to the host; add-on code never catches it, and holds
+/// what it owns in RAII types, as everywhere.
+struct JsUnwind {};
+
+/// Unless `status` is napi_ok: unwinds with JsUnwind on napi_pending_exception, and otherwise ends
+/// the process; `call` names the function in the description.
 void check(napi_status status, const char* call);
 
 /// For calls that may run JavaScript (getters, setters, function calls): true on napi_ok, false
@@ -56,7 +64,8 @@ bool check_live(napi_status status, const char* call);
 #define ZOL_NAPI_LIVE(fn, ...)                                                                     \
   ::addon_frame::check_live(::addon_frame::node_api().fn(__VA_ARGS__), #fn)
 
-/// Calls the bound `fn` and ends the process on any status but napi_ok.
+/// Calls the bound `fn`: any status but napi_ok ends the process, except napi_pending_exception,
+/// which unwinds to the frame's boundary (see JsUnwind).
 #define ZOL_NAPI(fn, ...) ::addon_frame::check(::addon_frame::node_api().fn(__VA_ARGS__), #fn)
 
 /// Calls the bound `fn`; true on napi_ok, false when an exception is pending; fatal otherwise.
