@@ -9,9 +9,10 @@ namespace filecourier {
 
 namespace {
 
+// The key lives only as the keyed HMAC state made from it.
 struct KeyStore {
   std::mutex lock;
-  HandleKey key = random_key();
+  KeyedHmac keyed{random_key()};
 };
 
 // Made on first use with a fresh key; never cleared.
@@ -23,7 +24,7 @@ KeyStore& key_store() {
 Tag tag_of(std::span<const std::uint8_t> bytes) {
   KeyStore& store = key_store();
   std::lock_guard guard(store.lock);
-  return hmac(store.key, bytes);
+  return store.keyed.tag(bytes);
 }
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
@@ -33,10 +34,10 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 } // namespace
 
 void replace_handle_key() {
-  HandleKey fresh = random_key();
+  KeyedHmac fresh(random_key());
   KeyStore& store = key_store();
   std::lock_guard guard(store.lock);
-  store.key = fresh;
+  store.keyed = std::move(fresh);
 }
 
 Handle handle_from_path(std::string_view path) {
