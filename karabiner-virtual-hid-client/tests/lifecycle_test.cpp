@@ -122,8 +122,6 @@ TEST_P(Cycles, LeaveDescriptorsAndThreadsWhereTheyWere) {
   sim::testing::SimRoot root;
   FakeService fake({"--protocol", GetParam(), "--quiet"});
   ASSERT_TRUE(fake.ready());
-  // One keyboard first, so that whatever the process sets up once is counted in the baseline.
-  ASSERT_TRUE(kvhc::new_virtual_keyboard());
   int descriptors = kvhc_testing::open_descriptors();
   int threads = kvhc_testing::threads();
   for (int i = 0; i < 1000; ++i) {
