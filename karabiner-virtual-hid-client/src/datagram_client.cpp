@@ -39,7 +39,7 @@ tl::expected<std::unique_ptr<DatagramClient>, Failure> DatagramClient::connect()
   if (!socket)
     return tl::unexpected(socket.error());
   client->socket_ = std::move(*socket);
-  if (::bind(client->socket_.get(), reinterpret_cast<const sockaddr *>(&client_address->address),
+  if (::bind(client->socket_.get(), reinterpret_cast<const sockaddr*>(&client_address->address),
              client_address->length) != 0)
     return tl::unexpected(errno_failure("bind " + client->client_path_, errno));
   if (auto id = identify_file(client->client_path_))
@@ -47,7 +47,7 @@ tl::expected<std::unique_ptr<DatagramClient>, Failure> DatagramClient::connect()
 
   try {
     client->heartbeat_ = std::thread([c = client.get()] { c->run_heartbeat(); });
-  } catch (const std::system_error &e) {
+  } catch (const std::system_error& e) {
     ::unlink(client->client_path_.c_str());
     return tl::unexpected(Failure{std::string("heartbeat thread: ") + e.what(), e.code().value()});
   }

@@ -28,8 +28,8 @@ public:
   /// and starts the heartbeat thread.
   static tl::expected<std::unique_ptr<DatagramClient>, Failure> connect();
   ~DatagramClient();
-  DatagramClient(const DatagramClient &) = delete;
-  DatagramClient &operator=(const DatagramClient &) = delete;
+  DatagramClient(const DatagramClient&) = delete;
+  DatagramClient& operator=(const DatagramClient&) = delete;
 
   /// Sends `bytes` as one datagram to the service socket, which must still be a socket of the
   /// system's owner. A short or timed-out send ends the connection: every later send fails.

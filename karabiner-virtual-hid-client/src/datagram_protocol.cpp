@@ -12,14 +12,14 @@
 
 namespace karabiner_virtual_hid_client::detail {
 
-tl::expected<std::string, Failure> find_service_socket(const std::string &folder) {
-  std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.c_str()), ::closedir);
+tl::expected<std::string, Failure> find_service_socket(const std::string& folder) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
   if (!dir)
     return tl::unexpected(errno_failure("opendir " + folder, errno));
   constexpr std::string_view kSuffix = ".sock";
   while (true) {
     errno = 0;
-    const dirent *entry = ::readdir(dir.get());
+    const dirent* entry = ::readdir(dir.get());
     if (entry == nullptr) {
       if (errno != 0)
         return tl::unexpected(errno_failure("readdir " + folder, errno));
@@ -40,7 +40,7 @@ bool is_heartbeat_answer(std::span<const std::uint8_t> datagram) {
 namespace {
 
 // One datagram: the module's header, the request code, then the body.
-tl::expected<void, Failure> send_request(DatagramClient &client, const DatagramProtocol &protocol,
+tl::expected<void, Failure> send_request(DatagramClient& client, const DatagramProtocol& protocol,
                                          std::uint8_t code, std::span<const std::uint8_t> body) {
   std::array<std::uint8_t, 128> request;
   size_t size = protocol.header.size() + 1 + body.size();
@@ -52,43 +52,28 @@ tl::expected<void, Failure> send_request(DatagramClient &client, const DatagramP
   return client.send(std::span(request.data(), size));
 }
 
-class DatagramVirtualKeyboard final : public VirtualKeyboard {
+class DatagramVirtualKeyboard final : public CodedVirtualKeyboard {
 public:
-  DatagramVirtualKeyboard(const DatagramProtocol &protocol, std::unique_ptr<DatagramClient> client)
-      : protocol_(protocol), client_(std::move(client)) {}
+  DatagramVirtualKeyboard(const DatagramProtocol& protocol, std::unique_ptr<DatagramClient> client)
+      : CodedVirtualKeyboard(protocol.posts), protocol_(protocol), client_(std::move(client)) {}
 
   ~DatagramVirtualKeyboard() override {
     // A terminate that cannot be sent changes nothing: the connection closes all the same.
     (void)post(protocol_.terminate_code, {});
   }
 
-  tl::expected<void, Failure> post_keyboard_input_report(const KeyboardInputReport &r) override {
-    return post(protocol_.keyboard_code, r.bytes());
-  }
-  tl::expected<void, Failure> post_consumer_input_report(const ConsumerInputReport &r) override {
-    return post(protocol_.consumer_code, r.bytes());
-  }
-  tl::expected<void, Failure>
-  post_apple_vendor_keyboard_input_report(const AppleVendorKeyboardInputReport &r) override {
-    return post(protocol_.apple_vendor_keyboard_code, r.bytes());
-  }
-  tl::expected<void, Failure>
-  post_apple_vendor_top_case_input_report(const AppleVendorTopCaseInputReport &r) override {
-    return post(protocol_.apple_vendor_top_case_code, r.bytes());
-  }
-
 private:
-  tl::expected<void, Failure> post(std::uint8_t code, std::span<const std::uint8_t> body) {
+  tl::expected<void, Failure> post(std::uint8_t code, std::span<const std::uint8_t> body) override {
     return send_request(*client_, protocol_, code, body);
   }
 
-  const DatagramProtocol &protocol_;
+  const DatagramProtocol& protocol_;
   std::unique_ptr<DatagramClient> client_;
 };
 
 } // namespace
 
-NewVirtualKeyboard new_datagram_virtual_keyboard(const DatagramProtocol &protocol) {
+NewVirtualKeyboard new_datagram_virtual_keyboard(const DatagramProtocol& protocol) {
   auto client = DatagramClient::connect();
   if (!client)
     return tl::unexpected(client.error());

@@ -20,7 +20,7 @@ tl::expected<std::string, Failure> read_driver_version() {
   auto value = bundle->objectForInfoDictionaryKey(kBundleVersionKey);
   if (!value)
     return tl::unexpected(Failure{"the driver's manager application has no bundle version", 0});
-  const std::string *text = value->utf8_string();
+  const std::string* text = value->utf8_string();
   if (text == nullptr)
     return tl::unexpected(
         Failure{"the driver's manager application's bundle version is not text", 0});

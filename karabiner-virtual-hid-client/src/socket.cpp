@@ -15,7 +15,7 @@ Failure errno_failure(std::string_view what, int err) {
   return Failure{std::string(what) + ": " + std::strerror(err), err};
 }
 
-tl::expected<UnixAddress, Failure> unix_address(const std::string &path, std::string_view what) {
+tl::expected<UnixAddress, Failure> unix_address(const std::string& path, std::string_view what) {
   UnixAddress out;
   if (path.empty() || path.size() >= sizeof out.address.sun_path ||
       path.find('\0') != std::string::npos)
@@ -59,12 +59,12 @@ tl::expected<void, Failure> send_whole(int fd, std::span<const std::uint8_t> byt
   return {};
 }
 
-tl::expected<void, Failure> send_datagram(int fd, const UnixAddress &to,
+tl::expected<void, Failure> send_datagram(int fd, const UnixAddress& to,
                                           std::span<const std::uint8_t> bytes) {
   ssize_t sent;
   do
     sent = ::sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL,
-                    reinterpret_cast<const sockaddr *>(&to.address), to.length);
+                    reinterpret_cast<const sockaddr*>(&to.address), to.length);
   while (sent < 0 && errno == EINTR);
   if (sent != static_cast<ssize_t>(bytes.size()))
     return tl::unexpected(send_failure(sent, bytes.size(), errno));
@@ -109,7 +109,7 @@ tl::expected<void, Failure> check_peer_is_system(int fd) {
   return {};
 }
 
-tl::expected<void, Failure> check_socket_file_is_system(const std::string &path) {
+tl::expected<void, Failure> check_socket_file_is_system(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0)
     return tl::unexpected(errno_failure(path, errno));
@@ -125,7 +125,7 @@ tl::expected<void, Failure> check_socket_file_is_system(const std::string &path)
 
 namespace karabiner_virtual_hid_client::detail {
 
-std::optional<FileIdentity> identify_file(const std::string &path) {
+std::optional<FileIdentity> identify_file(const std::string& path) {
   struct statx st {};
   if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &st) != 0)
     return std::nullopt;
@@ -139,7 +139,7 @@ std::optional<FileIdentity> identify_file(const std::string &path) {
   return id;
 }
 
-void remove_if_same_file(const std::string &path, const FileIdentity &identity) {
+void remove_if_same_file(const std::string& path, const FileIdentity& identity) {
   if (identify_file(path) == identity)
     ::unlink(path.c_str());
 }

@@ -29,7 +29,7 @@ struct UnixAddress {
   sockaddr_un address{};
   socklen_t length = 0;
 };
-tl::expected<UnixAddress, Failure> unix_address(const std::string &path, std::string_view what);
+tl::expected<UnixAddress, Failure> unix_address(const std::string& path, std::string_view what);
 
 /// A Unix socket of `type` (SOCK_DGRAM or SOCK_STREAM), close-on-exec, whose sends time out
 /// after kSendTimeout.
@@ -43,7 +43,7 @@ void shut_down(int fd);
 tl::expected<void, Failure> send_whole(int fd, std::span<const std::uint8_t> bytes);
 
 /// Sends `bytes` as one datagram to `to`, without SIGPIPE; a short or timed-out send is a failure.
-tl::expected<void, Failure> send_datagram(int fd, const UnixAddress &to,
+tl::expected<void, Failure> send_datagram(int fd, const UnixAddress& to,
                                           std::span<const std::uint8_t> bytes);
 
 /// Reads exactly `bytes.size()` bytes; false at end of stream or on an error.
@@ -56,7 +56,7 @@ bool discard_exact(int fd, std::uint64_t count);
 tl::expected<void, Failure> check_peer_is_system(int fd);
 
 /// The file at `path` is a socket owned by the system's owner.
-tl::expected<void, Failure> check_socket_file_is_system(const std::string &path);
+tl::expected<void, Failure> check_socket_file_is_system(const std::string& path);
 
 } // namespace karabiner_virtual_hid_client::detail
 
@@ -69,13 +69,13 @@ struct FileIdentity {
   std::uint64_t inode = 0;
   std::int64_t born_seconds = 0;
   std::uint32_t born_nanoseconds = 0;
-  bool operator==(const FileIdentity &) const = default;
+  bool operator==(const FileIdentity&) const = default;
 };
 
 /// The identity of the file at `path` (not followed if a link), or nothing when it cannot be read.
-std::optional<FileIdentity> identify_file(const std::string &path);
+std::optional<FileIdentity> identify_file(const std::string& path);
 
 /// Removes the file at `path` only while it is still the file `identity` names.
-void remove_if_same_file(const std::string &path, const FileIdentity &identity);
+void remove_if_same_file(const std::string& path, const FileIdentity& identity);
 
 } // namespace karabiner_virtual_hid_client::detail

@@ -18,7 +18,7 @@ constexpr std::size_t kKeptOfMessage = 9;
 } // namespace
 
 tl::expected<std::unique_ptr<StreamClient>, Failure>
-StreamClient::connect(const StreamProtocol &protocol) {
+StreamClient::connect(const StreamProtocol& protocol) {
   std::string path = stream_service_socket();
   auto address = unix_address(path, "connect");
   if (!address)
@@ -30,7 +30,7 @@ StreamClient::connect(const StreamProtocol &protocol) {
   client->connection_ = std::move(*socket);
   int rc;
   do
-    rc = ::connect(client->connection_.get(), reinterpret_cast<const sockaddr *>(&address->address),
+    rc = ::connect(client->connection_.get(), reinterpret_cast<const sockaddr*>(&address->address),
                    address->length);
   while (rc != 0 && errno == EINTR);
   if (rc != 0)
@@ -39,12 +39,12 @@ StreamClient::connect(const StreamProtocol &protocol) {
     return tl::unexpected(system.error());
 
   try {
-    StreamClient *c = client.get();
+    StreamClient* c = client.get();
     c->heartbeat_ = std::thread([c] { c->run_heartbeat(); });
     c->reader_ = protocol.answers_service_requests
                      ? std::thread([c] { c->run_answering_reader(); })
                      : std::thread([c] { c->run_discarding_reader(); });
-  } catch (const std::system_error &e) {
+  } catch (const std::system_error& e) {
     return tl::unexpected(Failure{std::string("stream thread: ") + e.what(), e.code().value()});
   }
   return client;

@@ -24,10 +24,10 @@ public:
   /// Connects to the service socket, checks that the service is the system's own, and starts
   /// the heartbeat writer and the reader.
   static tl::expected<std::unique_ptr<StreamClient>, Failure>
-  connect(const StreamProtocol &protocol);
+  connect(const StreamProtocol& protocol);
   ~StreamClient();
-  StreamClient(const StreamClient &) = delete;
-  StreamClient &operator=(const StreamClient &) = delete;
+  StreamClient(const StreamClient&) = delete;
+  StreamClient& operator=(const StreamClient&) = delete;
 
   /// The first 12 bytes of a request payload with the next request number, and room for a body
   /// of `body_length` bytes. The number is taken whether or not the request is then written.
@@ -37,12 +37,12 @@ public:
   tl::expected<void, Failure> write_frame(std::span<const std::uint8_t> payload);
 
 private:
-  explicit StreamClient(const StreamProtocol &protocol) : protocol_(protocol) {}
+  explicit StreamClient(const StreamProtocol& protocol) : protocol_(protocol) {}
   void run_heartbeat();
   void run_discarding_reader();
   void run_answering_reader();
 
-  const StreamProtocol &protocol_;
+  const StreamProtocol& protocol_;
   platform::UniqueFd connection_;
   std::uint64_t next_request_ = 1;
 

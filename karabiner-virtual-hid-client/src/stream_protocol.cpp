@@ -25,45 +25,29 @@ std::vector<std::uint8_t> answer_to(std::span<const std::uint8_t> message) {
 namespace {
 
 // One request: the next number, the code and the body, framed and written whole.
-tl::expected<void, Failure> send_request(StreamClient &client, std::uint8_t code,
+tl::expected<void, Failure> send_request(StreamClient& client, std::uint8_t code,
                                          std::span<const std::uint8_t> body) {
   std::vector<std::uint8_t> payload = client.init_request_buffer(code, body.size());
   payload.insert(payload.end(), body.begin(), body.end());
   return client.write_frame(payload);
 }
 
-class StreamVirtualKeyboard final : public VirtualKeyboard {
+class StreamVirtualKeyboard final : public CodedVirtualKeyboard {
 public:
-  StreamVirtualKeyboard(const StreamProtocol &protocol, std::unique_ptr<StreamClient> client)
-      : protocol_(protocol), client_(std::move(client)) {}
+  StreamVirtualKeyboard(const StreamProtocol& protocol, std::unique_ptr<StreamClient> client)
+      : CodedVirtualKeyboard(protocol.posts), protocol_(protocol), client_(std::move(client)) {}
 
   ~StreamVirtualKeyboard() override {
-    // A terminate that cannot be written changes nothing: the connection is shut down anyway.
+    // A terminate that cannot be written changes nothing: the connection closes all the same.
     (void)post(protocol_.terminate_code, {});
   }
 
-  tl::expected<void, Failure> post_keyboard_input_report(const KeyboardInputReport &r) override {
-    return post(protocol_.keyboard_code, r.bytes());
-  }
-  tl::expected<void, Failure> post_consumer_input_report(const ConsumerInputReport &r) override {
-    return post(protocol_.consumer_code, r.bytes());
-  }
-  tl::expected<void, Failure>
-  post_apple_vendor_keyboard_input_report(const AppleVendorKeyboardInputReport &r) override {
-    return post(protocol_.apple_vendor_keyboard_code, r.bytes());
-  }
-  tl::expected<void, Failure>
-  post_apple_vendor_top_case_input_report(const AppleVendorTopCaseInputReport &r) override {
-    return post(protocol_.apple_vendor_top_case_code, r.bytes());
-  }
-
 private:
-  tl::expected<void, Failure> post(std::uint8_t code, std::span<const std::uint8_t> body) {
+  tl::expected<void, Failure> post(std::uint8_t code, std::span<const std::uint8_t> body) override {
     return send_request(*client_, code, body);
   }
 
-private:
-  const StreamProtocol &protocol_;
+  const StreamProtocol& protocol_;
   std::unique_ptr<StreamClient> client_;
 };
 
@@ -73,7 +57,7 @@ constexpr std::uint8_t kInitializeBody[] = {0xC0, 0x16, 0, 0, 0,  0, 0, 0, 0xDB,
 
 } // namespace
 
-NewVirtualKeyboard new_stream_virtual_keyboard(const StreamProtocol &protocol) {
+NewVirtualKeyboard new_stream_virtual_keyboard(const StreamProtocol& protocol) {
   auto client = StreamClient::connect(protocol);
   if (!client)
     return tl::unexpected(client.error());

@@ -3,6 +3,7 @@
 // connection; the modules differ in the version, the request codes and what the reader does.
 #pragma once
 
+#include "coded_virtual_keyboard.h"
 #include "protocols.h"
 
 #include <cstdint>
@@ -15,16 +16,13 @@ struct StreamProtocol {
   std::uint16_t version;
   std::uint8_t initialize_code;
   std::uint8_t terminate_code;
-  std::uint8_t keyboard_code;
-  std::uint8_t consumer_code;
-  std::uint8_t apple_vendor_keyboard_code;
-  std::uint8_t apple_vendor_top_case_code;
+  PostCodes posts;
   /// v8: the reader answers the service's own requests; v7: it drops all it reads.
   bool answers_service_requests;
 };
 
 /// Connects with `protocol` and writes its initialize request (request number 1).
-NewVirtualKeyboard new_stream_virtual_keyboard(const StreamProtocol &protocol);
+NewVirtualKeyboard new_stream_virtual_keyboard(const StreamProtocol& protocol);
 
 /// The payload's length as an unsigned 32-bit big-endian integer, then the payload.
 std::vector<std::uint8_t> make_frame(std::span<const std::uint8_t> payload);

@@ -7,7 +7,7 @@ namespace karabiner_virtual_hid_client::v3 {
 namespace {
 constexpr std::uint8_t kHeader[] = {0x01, 'c', 'p', 3, 0};
 constexpr std::uint8_t kInitializeBody[] = {33, 0, 0, 0, 0, 0, 0, 0};
-constexpr detail::DatagramProtocol kProtocol{kHeader, 1, kInitializeBody, 2, 7, 8, 9, 10};
+constexpr detail::DatagramProtocol kProtocol{kHeader, 1, kInitializeBody, 2, {7, 8, 9, 10}};
 } // namespace
 
 NewVirtualKeyboard new_virtual_keyboard() {

@@ -9,7 +9,7 @@ namespace {
 constexpr std::uint8_t kHeader[] = {0x01, 'c', 'p', 5, 0};
 constexpr std::uint8_t kInitializeBody[] = {0xC0, 0x16, 0, 0, 0,  0, 0, 0, 0xDB, 0x27, 0, 0,
                                             0,    0,    0, 0, 33, 0, 0, 0, 0,    0,    0, 0};
-constexpr detail::DatagramProtocol kProtocol{kHeader, 1, kInitializeBody, 2, 7, 8, 9, 10};
+constexpr detail::DatagramProtocol kProtocol{kHeader, 1, kInitializeBody, 2, {7, 8, 9, 10}};
 } // namespace
 
 NewVirtualKeyboard new_virtual_keyboard() {

@@ -5,7 +5,7 @@
 namespace karabiner_virtual_hid_client::v8 {
 
 namespace {
-constexpr detail::StreamProtocol kProtocol{7, 0, 1, 6, 7, 8, 9, true};
+constexpr detail::StreamProtocol kProtocol{7, 0, 1, {6, 7, 8, 9}, true};
 } // namespace
 
 NewVirtualKeyboard new_virtual_keyboard() { return detail::new_stream_virtual_keyboard(kProtocol); }

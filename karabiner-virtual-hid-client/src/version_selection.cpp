@@ -37,7 +37,7 @@ std::vector<std::uint64_t> components(std::string_view version) {
   }
 }
 
-bool below(const std::vector<std::uint64_t> &a, const std::vector<std::uint64_t> &b) {
+bool below(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
   for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
     std::uint64_t x = i < a.size() ? a[i] : 0;
     std::uint64_t y = i < b.size() ? b[i] : 0;
@@ -72,7 +72,7 @@ std::string_view protocol_name(Protocol protocol) {
 
 Protocol select_protocol(std::string_view bundle_version) {
   std::vector<std::uint64_t> version = components(bundle_version);
-  for (const auto &[threshold, protocol] : kThresholds)
+  for (const auto& [threshold, protocol] : kThresholds)
     if (!below(version, components(threshold)))
       return protocol;
   return Protocol::v2;

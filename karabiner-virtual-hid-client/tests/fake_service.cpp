@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -58,6 +60,13 @@ FakeService::FakeService(std::vector<std::string> args) {
 }
 
 FakeService::~FakeService() {
+  // A failed test shows what the service saw.
+  if (::testing::Test::HasFailure()) {
+    std::ifstream in(platform::sim_path("vhidd.log"));
+    std::string line;
+    while (std::getline(in, line))
+      std::fprintf(stderr, "vhidd.log: %.200s\n", line.c_str());
+  }
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);
     int status;
@@ -133,5 +142,15 @@ int entries(const char* folder) {
 
 int open_descriptors() { return entries("/proc/self/fd"); }
 int threads() { return entries("/proc/self/task"); }
+
+int threads_settled(int at_most) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int n = threads();
+  while (n > at_most && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    n = threads();
+  }
+  return n;
+}
 
 } // namespace kvhc_testing

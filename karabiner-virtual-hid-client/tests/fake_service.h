@@ -45,5 +45,8 @@ std::string hex(std::span<const std::uint8_t> bytes);
 /// Entries of /proc/self/fd and /proc/self/task.
 int open_descriptors();
 int threads();
+/// threads(), once the kernel has let go of threads that were joined a moment ago: a joined
+/// thread can stay listed for a short while after its exit. Waits (up to 10 s) for `at_most`.
+int threads_settled(int at_most);
 
 } // namespace kvhc_testing

@@ -23,7 +23,9 @@ TEST(InputReports, KeySlotsAreLittleEndianAfterTheirHeader) {
   keyboard.set_modifiers(0x02);
   keyboard.set_key(0, 0x04);
   keyboard.set_key(31, 0x1234);
-  EXPECT_EQ(hex(keyboard.bytes()), "010200" "0400" + zeros(60) + "3412");
+  EXPECT_EQ(hex(keyboard.bytes()), "010200"
+                                   "0400" +
+                                       zeros(60) + "3412");
   EXPECT_EQ(keyboard.modifiers(), 0x02);
   EXPECT_EQ(keyboard.key(31), 0x1234);
   EXPECT_EQ(keyboard.key(1), 0);
@@ -31,7 +33,10 @@ TEST(InputReports, KeySlotsAreLittleEndianAfterTheirHeader) {
   kvhc::ConsumerInputReport consumer;
   consumer.set_key(0, 0xE9);
   consumer.set_key(1, 0x0223);
-  EXPECT_EQ(hex(consumer.bytes()), "02" "e900" "2302" + zeros(60));
+  EXPECT_EQ(hex(consumer.bytes()), "02"
+                                   "e900"
+                                   "2302" +
+                                       zeros(60));
   EXPECT_EQ(consumer.key(1), 0x0223);
 }
 

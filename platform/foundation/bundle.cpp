@@ -37,7 +37,7 @@ struct PlistFree {
 using UniquePlist = std::unique_ptr<void, PlistFree>;
 
 struct CharFree {
-  void operator()(char *p) const { std::free(p); }
+  void operator()(char* p) const { std::free(p); }
 };
 
 // An information dictionary is small; anything past this is not one.
@@ -68,7 +68,7 @@ NSBundle::objectForInfoDictionaryKey(std::string_view key) const {
     return std::nullopt;
   if (plist_get_node_type(item) != PLIST_STRING)
     return InfoDictionaryValue::other();
-  char *text = nullptr;
+  char* text = nullptr;
   plist_get_string_val(item, &text);
   std::unique_ptr<char, CharFree> owned(text);
   return InfoDictionaryValue::string(text != nullptr ? text : "");

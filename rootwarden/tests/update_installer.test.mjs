@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { SimMac, program } from '../../sim/js/simmac.mjs';
 import {
-  copyProgram, dgram, fakeUpdateTools, signExecutable, startRootwarden, toolLog,
+  copyProgram, dgram, fakeUpdateTools, runProgram, signExecutable, startRootwarden, toolLog,
   updateInstallerSocket, writePackage,
 } from '../../sim/js/fakes.mjs';
 
@@ -56,12 +56,13 @@ test('update installer: a good request is installed from a private copy and answ
     assert.equal(await ask(mac, hex(request(pkg.file)), { from: reply }), '00');
 
     const [line] = toolLog(mac, 'installer');
-    const [a1, copy, a3, a4, digest, parent, ppid, group] = line.split('|');
+    const [a1, copy, a3, a4, digest, parent, ppid, group, ignored] = line.split('|');
     assert.deepEqual([a1, a3, a4], ['-pkg', '-target', '/']);
     assert.ok(copy.startsWith(mac.at('private/var/run/com.orvenworks.zol.update-installer.')), copy);
     assert.equal(digest, pkg.digest);
     assert.equal(parent, `${program('rootwarden')} patchporter ${copy} ${reply} `);
     assert.equal(group, ppid, 'install mode runs in a process group of its own');
+    assert.equal(BigInt(`0x${ignored}`) & (1n << 12n), 0n, 'the installer gets SIGPIPE at its default');
     assert.deepEqual(toolLog(mac, 'pkgutil'), [`--check-signature ${copy}`]);
     // The copy goes once install mode has ended.
     await mac.until(() => stagingFolders(mac).length === 0, { what: 'the package copy to be removed' });
@@ -152,6 +153,41 @@ test('update installer: two good requests install side by side', async () => {
     assert.deepEqual(await Promise.all(answers), ['00', '00']);
     const digests = toolLog(mac, 'installer').map((l) => l.split('|')[4]).sort();
     assert.deepEqual(digests, [first.digest, second.digest].sort());
+  } finally {
+    mac.close();
+  }
+});
+
+test('install mode: run directly, it answers only after the installer succeeds', async () => {
+  const mac = new SimMac();
+  try {
+    fakeUpdateTools(mac);
+    const good = writePackage(mac, 'Users/u/good.pkg', 'package good', null);
+    const failing = writePackage(mac, 'Users/u/fail.pkg', 'FAIL to install', null);
+    const cases = [
+      { name: 'no package or reply path', args: [], status: 1, installs: 0 },
+      { name: 'no reply path', args: [good.file], status: 1, installs: 0 },
+      { name: 'an installer that fails', args: [failing.file, 'REPLY'], status: 1, installs: 1, reply: null },
+      { name: 'an installer that succeeds', args: [good.file, 'REPLY'], status: 0, installs: 1, reply: '00' },
+      { name: 'a reply path too long for a socket', args: [good.file, `/${'x'.repeat(200)}`], status: 0, installs: 1 },
+    ];
+    for (const [i, { name, args, status, installs, reply }] of cases.entries()) {
+      const replyPath = mac.at(`Users/u/reply${i}.sock`);
+      let receiver;
+      if (reply !== undefined) {
+        receiver = dgram(mac, 'recv', '--wait', '3000', replyPath);
+        await mac.until(() => existsSync(replyPath), { what: 'the reply socket' });
+      }
+      const before = toolLog(mac, 'installer').length;
+      const run = await runProgram(mac, program('rootwarden'), ['patchporter', ...args.map((a) => (a === 'REPLY' ? replyPath : a))]);
+      assert.equal(run.code, status, name);
+      assert.equal(toolLog(mac, 'installer').length - before, installs, name);
+      if (receiver) {
+        const got = await receiver;
+        assert.equal(got.stdout.trim() ? JSON.parse(got.stdout).data : null, reply, name);
+        if (reply) assert.equal(JSON.parse(got.stdout).from, null, 'the answer comes from an unbound socket');
+      }
+    }
   } finally {
     mac.close();
   }

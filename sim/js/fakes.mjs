@@ -76,7 +76,8 @@ export function dgram(mac, ...args) {
  * (fails on FAIL; on WAIT it marks itself started and waits for the file `release`) and
  * "/usr/bin/open". Each writes one line per run to `pkgutil.log`, `installer.log` or `open.log` at
  * the root; the installer's line holds its four arguments, the package's SHA-256 digest, the
- * command line of the process that started it and that process's id and group id, joined by "|".
+ * command line of the process that started it, that process's id and group id, and the hex mask of
+ * the signals the installer ignores, joined by "|".
  */
 export function fakeUpdateTools(mac, { openStatus = 0 } = {}) {
   const r = mac.root;
@@ -85,7 +86,8 @@ export function fakeUpdateTools(mac, { openStatus = 0 } = {}) {
     'digest=$(sha256sum "$2" | cut -c1-64)',
     'parent=$(tr "\\0" " " < /proc/$PPID/cmdline)',
     'group=$(cut -d" " -f5 /proc/$PPID/stat)',
-    `printf '%s|%s|%s|%s|%s|%s|%s|%s\\n' "$1" "$2" "$3" "$4" "$digest" "$parent" "$PPID" "$group" >> ${r}/installer.log`,
+    'ignored=$(sed -n "s/^SigIgn:\\t//p" /proc/$$/status)',
+    `printf '%s|%s|%s|%s|%s|%s|%s|%s|%s\\n' "$1" "$2" "$3" "$4" "$digest" "$parent" "$PPID" "$group" "$ignored" >> ${r}/installer.log`,
     `if grep -q WAIT "$2"; then touch ${r}/started.$$; while [ ! -e ${r}/release ]; do sleep 0.02; done; fi`,
     'grep -q FAIL "$2" && exit 1',
     'exit 0',

@@ -60,14 +60,14 @@ template <typename T> std::optional<T> parse_number(std::string_view text) {
   return value;
 }
 
-int run_manager(std::span<char *const> args) {
+int run_manager(std::span<char* const> args) {
   if (args.empty() || args.size() > 2 ||
       (args.size() == 2 && std::string_view(args[1]) != "--binary"))
     return usage_error("vhidd", "usage: zolsim vhidd manager VERSION [--binary]");
   return vhidd::install_manager(args[0], args.size() == 2) ? 0 : 1;
 }
 
-int run(std::span<char *const> args) {
+int run(std::span<char* const> args) {
   if (!args.empty() && std::string_view(args[0]) == "manager")
     return run_manager(args.subspan(1));
   vhidd::Options options;

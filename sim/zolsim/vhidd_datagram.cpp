@@ -19,10 +19,10 @@
 namespace zolsim::vhidd {
 
 namespace {
-void answer(int fd, const sockaddr_un &to, socklen_t to_length, std::vector<std::uint8_t> bytes,
-            const Options &options, Log &log) {
+void answer(int fd, const sockaddr_un& to, socklen_t to_length, std::vector<std::uint8_t> bytes,
+            const Options& options, Log& log) {
   auto send_one = [&](std::span<const std::uint8_t> b) {
-    if (::sendto(fd, b.data(), b.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&to),
+    if (::sendto(fd, b.data(), b.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
                  to_length) == static_cast<ssize_t>(b.size()))
       log.message("send", b);
     else
@@ -39,24 +39,14 @@ void answer(int fd, const sockaddr_un &to, socklen_t to_length, std::vector<std:
 }
 } // namespace
 
-int serve_datagram(const Options &options, Log &log) {
+int serve_datagram(const Options& options, Log& log) {
   std::error_code ec;
   std::filesystem::create_directories(root_only_path("/vhidd_server"), ec);
   std::filesystem::create_directories(root_only_path("/vhidd_client"), ec);
   std::string path = root_only_path("/vhidd_server/" + options.socket_name);
-  sockaddr_un address{};
-  if (path.size() >= sizeof address.sun_path) {
-    std::fprintf(stderr, "zolsim vhidd: bind %s: %s\n", path.c_str(), std::strerror(ENAMETOOLONG));
+  platform::UniqueFd fd = bind_service_socket(path, SOCK_DGRAM);
+  if (!fd)
     return 1;
-  }
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.data(), path.size());
-  platform::UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  ::unlink(path.c_str());
-  if (!fd || ::bind(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-    std::fprintf(stderr, "zolsim vhidd: bind %s: %s\n", path.c_str(), std::strerror(errno));
-    return 1;
-  }
   log.event("listen", path);
   std::printf("ready\n");
   std::fflush(stdout);
@@ -67,7 +57,7 @@ int serve_datagram(const Options &options, Log &log) {
     sockaddr_un from{};
     socklen_t from_length = sizeof from;
     ssize_t n = ::recvfrom(fd.get(), buffer.data(), buffer.size(), 0,
-                           reinterpret_cast<sockaddr *>(&from), &from_length);
+                           reinterpret_cast<sockaddr*>(&from), &from_length);
     if (n < 0) {
       if (errno == EINTR)
         continue;

@@ -3,7 +3,11 @@
 
 #include "platform/system/paths.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -12,7 +16,7 @@
 
 namespace zolsim::vhidd {
 
-Log::Log(const Options &options) : quiet_(options.quiet) {
+Log::Log(const Options& options) : quiet_(options.quiet) {
   std::string path = options.log_path.empty() ? platform::sim_path("vhidd.log") : options.log_path;
   if (path.empty())
     return;
@@ -83,6 +87,24 @@ std::optional<std::vector<std::uint8_t>> parse_hex(std::string_view text) {
   if (high >= 0)
     return std::nullopt;
   return out;
+}
+
+platform::UniqueFd bind_service_socket(const std::string& path, int type) {
+  sockaddr_un address{};
+  if (path.size() >= sizeof address.sun_path) {
+    std::fprintf(stderr, "zolsim vhidd: bind %s: %s\n", path.c_str(), std::strerror(ENAMETOOLONG));
+    return {};
+  }
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), path.size());
+  platform::UniqueFd fd(::socket(AF_UNIX, type | SOCK_CLOEXEC, 0));
+  ::unlink(path.c_str());
+  if (!fd || ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      (type == SOCK_STREAM && ::listen(fd.get(), 64) != 0)) {
+    std::fprintf(stderr, "zolsim vhidd: bind %s: %s\n", path.c_str(), std::strerror(errno));
+    return {};
+  }
+  return fd;
 }
 
 void stay() {

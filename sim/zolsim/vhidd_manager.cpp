@@ -9,28 +9,21 @@
 #include <fstream>
 #include <memory>
 #include <plist/plist.h>
+#include <utility>
 
 namespace zolsim::vhidd {
 
 std::optional<std::string> default_manager_version(std::string_view protocol) {
-  if (protocol == "v2")
-    return "2.3.0";
-  if (protocol == "v2_4")
-    return "2.4.0";
-  if (protocol == "v3")
-    return "3.0.0";
-  if (protocol == "v3_1")
-    return "3.1.0";
-  if (protocol == "v5")
-    return "5.0.0";
-  if (protocol == "v7")
-    return "7.0.0";
-  if (protocol == "v8")
-    return "8.0.0";
+  static constexpr std::pair<std::string_view, std::string_view> kVersions[] = {
+      {"v2", "2.3.0"}, {"v2_4", "2.4.0"}, {"v3", "3.0.0"}, {"v3_1", "3.1.0"},
+      {"v5", "5.0.0"}, {"v7", "7.0.0"}, {"v8", "8.0.0"}};
+  for (const auto& [name, version] : kVersions)
+    if (name == protocol)
+      return std::string(version);
   return std::nullopt;
 }
 
-bool install_manager(const std::string &version, bool binary) {
+bool install_manager(const std::string& version, bool binary) {
   std::filesystem::path contents =
       platform::system_path("/Applications/.Karabiner-VirtualHIDDevice-Manager.app/Contents");
   std::error_code ec;
@@ -39,7 +32,7 @@ bool install_manager(const std::string &version, bool binary) {
     return false;
   std::unique_ptr<void, void (*)(plist_t)> dict(plist_new_dict(), plist_free);
   plist_dict_set_item(dict.get(), "CFBundleVersion", plist_new_string(version.c_str()));
-  char *data = nullptr;
+  char* data = nullptr;
   uint32_t length = 0;
   if (binary)
     plist_to_bin(dict.get(), &data, &length);
@@ -47,7 +40,7 @@ bool install_manager(const std::string &version, bool binary) {
     plist_to_xml(dict.get(), &data, &length);
   if (data == nullptr)
     return false;
-  std::unique_ptr<char, void (*)(void *)> owned(data, std::free);
+  std::unique_ptr<char, void (*)(void*)> owned(data, std::free);
   std::ofstream out(contents / "Info.plist", std::ios::binary | std::ios::trunc);
   out.write(data, length);
   return static_cast<bool>(out);

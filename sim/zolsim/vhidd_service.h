@@ -2,6 +2,8 @@
 // every message, the manager application it installs, and its datagram and stream servers.
 #pragma once
 
+#include "platform/system/unique_fd.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,7 +40,7 @@ struct Options {
 /// its bytes in hex, then the connection's number for a stream.
 class Log {
 public:
-  explicit Log(const Options &options);
+  explicit Log(const Options& options);
   void message(std::string_view kind, std::span<const std::uint8_t> bytes,
                std::string_view connection = {});
   void event(std::string_view kind, std::string_view text = {});
@@ -53,17 +55,21 @@ private:
 std::optional<std::string> default_manager_version(std::string_view protocol);
 
 /// Writes the manager application's Info.plist with `version`; false on failure.
-bool install_manager(const std::string &version, bool binary);
+bool install_manager(const std::string& version, bool binary);
 
 /// "/Library/Application Support/org.pqrs/tmp/rootonly" + `relative`, mapped; made with its
 /// folders when `make_folder`.
 std::string root_only_path(std::string_view relative);
 
+/// A socket of `type` bound at `path` (whatever was there is removed), listening if a stream; an
+/// invalid descriptor, with the reason on standard error, on failure.
+platform::UniqueFd bind_service_socket(const std::string& path, int type);
+
 /// Parses hexadecimal text (spaces allowed) into bytes.
 std::optional<std::vector<std::uint8_t>> parse_hex(std::string_view text);
 
-int serve_datagram(const Options &options, Log &log);
-int serve_stream(const Options &options, Log &log);
+int serve_datagram(const Options& options, Log& log);
+int serve_stream(const Options& options, Log& log);
 
 /// Blocks this thread until the process is killed.
 [[noreturn]] void stay();

@@ -18,7 +18,7 @@
 namespace zolsim::vhidd {
 
 namespace {
-bool read_exact(int fd, std::uint8_t *data, size_t size) {
+bool read_exact(int fd, std::uint8_t* data, size_t size) {
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::recv(fd, data + done, size - done, 0);
@@ -61,8 +61,8 @@ std::vector<std::uint8_t> long_request(std::uint32_t length) {
 
 std::atomic<std::uint64_t> g_frames_everywhere{0};
 
-void serve_connection(platform::UniqueFd connection, std::uint64_t id, const Options &options,
-                      Log &log, const std::string &path) {
+void serve_connection(platform::UniqueFd connection, std::uint64_t id, const Options& options,
+                      Log& log, const std::string& path) {
   std::string name = std::to_string(id);
   ucred cred{};
   socklen_t len = sizeof cred;
@@ -114,24 +114,13 @@ void serve_connection(platform::UniqueFd connection, std::uint64_t id, const Opt
 }
 } // namespace
 
-int serve_stream(const Options &options, Log &log) {
+int serve_stream(const Options& options, Log& log) {
   std::error_code ec;
   std::filesystem::create_directories(root_only_path(""), ec);
   std::string path = root_only_path("/karabiner_virtual_hid_device_service.sock");
-  sockaddr_un address{};
-  if (path.size() >= sizeof address.sun_path) {
-    std::fprintf(stderr, "zolsim vhidd: bind %s: %s\n", path.c_str(), std::strerror(ENAMETOOLONG));
+  platform::UniqueFd fd = bind_service_socket(path, SOCK_STREAM);
+  if (!fd)
     return 1;
-  }
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.data(), path.size());
-  platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  ::unlink(path.c_str());
-  if (!fd || ::bind(fd.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
-      ::listen(fd.get(), 64) != 0) {
-    std::fprintf(stderr, "zolsim vhidd: bind %s: %s\n", path.c_str(), std::strerror(errno));
-    return 1;
-  }
   log.event("listen", path);
   std::printf("ready\n");
   std::fflush(stdout);

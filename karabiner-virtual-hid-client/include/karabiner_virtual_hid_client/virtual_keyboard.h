@@ -19,13 +19,13 @@ public:
   virtual ~VirtualKeyboard() = default;
 
   virtual tl::expected<void, Failure>
-  post_keyboard_input_report(const KeyboardInputReport &report) = 0;
+  post_keyboard_input_report(const KeyboardInputReport& report) = 0;
   virtual tl::expected<void, Failure>
-  post_consumer_input_report(const ConsumerInputReport &report) = 0;
+  post_consumer_input_report(const ConsumerInputReport& report) = 0;
   virtual tl::expected<void, Failure>
-  post_apple_vendor_keyboard_input_report(const AppleVendorKeyboardInputReport &report) = 0;
+  post_apple_vendor_keyboard_input_report(const AppleVendorKeyboardInputReport& report) = 0;
   virtual tl::expected<void, Failure>
-  post_apple_vendor_top_case_input_report(const AppleVendorTopCaseInputReport &report) = 0;
+  post_apple_vendor_top_case_input_report(const AppleVendorTopCaseInputReport& report) = 0;
 };
 
 /// Reads "CFBundleVersion" of the driver's manager application, connects with the protocol that

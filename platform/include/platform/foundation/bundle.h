@@ -19,7 +19,7 @@ public:
   static InfoDictionaryValue other();
 
   /// The value's UTF8String when it is a string (an NSString), nothing otherwise.
-  const std::string *utf8_string() const { return is_string_ ? &utf8_ : nullptr; }
+  const std::string* utf8_string() const { return is_string_ ? &utf8_ : nullptr; }
 
 private:
   bool is_string_ = false;
@@ -35,7 +35,7 @@ public:
   /// Info.plist, the plist is not a dictionary, or the key is absent.
   std::optional<InfoDictionaryValue> objectForInfoDictionaryKey(std::string_view key) const;
 
-  const std::string &bundlePath() const { return path_; }
+  const std::string& bundlePath() const { return path_; }
 
 private:
   explicit NSBundle(std::string path) : path_(std::move(path)) {}
