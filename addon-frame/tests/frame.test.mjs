@@ -20,6 +20,7 @@ const exportOrder = [
   'queueThrow', 'holdChannel', 'keepChannel', 'releaseChannel', 'settleFromThread',
   'dropRefOnThread', 'callRefFromThread', 'background', 'makeCounter', 'liveCounters', 'flood',
   'floodStats', 'uvLoop', 'unexpectedStatus', 'readRefOffThread', 'spinUntilTorn', 'spinState',
+  'defaultLoop',
 ];
 
 // Runs `script` (CommonJS, with `frame` loaded) in a fresh node; returns its output and status.
@@ -274,6 +275,7 @@ test('in a worker_threads Worker every rule holds with its own environment', asy
   assert.equal(code, 0);
   assert.notEqual(result.uvLoop, frame.uvLoop(), 'each environment has its own loop');
   assert.equal(frame.uvLoop(), frame.uvLoop());
+  assert.equal(frame.uvLoop(), frame.defaultLoop(), "the main thread's loop is the host's default loop");
   assert.deepEqual({ ...result, uvLoop: undefined }, {
     uvLoop: undefined,
     ordered: true,

@@ -2,6 +2,8 @@
 // frame.test.mjs. Its functions exist only for those tests.
 #include "addon_frame/addon_frame.h"
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -315,11 +317,22 @@ Js<napi_value> flood_stats(CallContext& cx) {
   return object;
 }
 
+Js<napi_value> address_text(Env env, void* address) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", address);
+  return env.string(text);
+}
+
 // uvLoop(): the environment's loop address, as text.
 Js<napi_value> uv_loop(CallContext& cx) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%p", static_cast<void*>(cx.uv_loop()));
-  return cx.string(text);
+  return address_text(cx, cx.uv_loop());
+}
+
+// defaultLoop(): the host's own uv_default_loop(), looked up as the frame binds Node-API.
+Js<napi_value> default_loop(CallContext& cx) {
+  void* lookup = ::dlsym(RTLD_DEFAULT, "uv_default_loop");
+  if (lookup == nullptr) return cx.throw_error("the host has no uv_default_loop");
+  return address_text(cx, reinterpret_cast<void* (*)()>(lookup)());
 }
 
 // unexpectedStatus(): a Node-API call that fails in a way the frame never expects.
@@ -387,6 +400,7 @@ constexpr addon_frame::FunctionSpec functions[] = {
     {"readRefOffThread", read_ref_off_thread},
     {"spinUntilTorn", spin_until_torn},
     {"spinState", spin_state},
+    {"defaultLoop", default_loop},
 };
 
 } // namespace

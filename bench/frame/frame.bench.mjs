@@ -1,12 +1,13 @@
 // The add-on frame against plain Node-API, measured in the same run: a no-op function call, and
-// closures queued from 8 native threads (JsChannel against a plain thread-safe function). Prints
-// each pair's times and the ratio frame/plain (1.0 = no overhead). Not part of the test suite.
+// closures queued from 8 native threads (JsChannel against a plain thread-safe function whose
+// calls carry no data). Prints each pair's median times and the ratio frame/plain (1.0 = no
+// overhead). Not part of the test suite.
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { buildDir } from '../../sim/js/simmac.mjs';
 
 const bench = createRequire(import.meta.url)(path.join(buildDir, 'bench', 'frame_bench.node'));
-const rounds = 7;
+const rounds = 11;
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -41,6 +42,9 @@ async function compare(name, unit, frameSide, plainSide) {
 const calls = 2_000_000;
 await compare('no-op function call', 'ns/call',
   () => timeCalls(bench.noopFrame, calls), () => timeCalls(bench.noopPlain, calls));
+// The same against a plain function that also reads its call's arguments and returns undefined.
+await compare('no-op function call, plain side reading its arguments', 'ns/call',
+  () => timeCalls(bench.noopFrame, calls), () => timeCalls(bench.noopPlainReading, calls));
 
 const threads = 8, perThread = 100_000;
 await compare(`closures from ${threads} native threads`, 'ns/closure',

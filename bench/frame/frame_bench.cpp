@@ -24,6 +24,19 @@ napi_value noop_plain(napi_env, napi_callback_info) {
   return nullptr;
 }
 
+// The plain function that does what every frame function does before and after its body: take
+// the call's arguments, `this` and data, and return a value.
+napi_value noop_plain_reading(napi_env env, napi_callback_info info) {
+  std::size_t count = 8;
+  napi_value args[8];
+  napi_value self = nullptr;
+  void* data = nullptr;
+  ZOL_NAPI(napi_get_cb_info, env, info, &count, args, &self, &data);
+  napi_value undefined = nullptr;
+  ZOL_NAPI(napi_get_undefined, env, &undefined);
+  return undefined;
+}
+
 // One channel run: the count of closures still to run, the promise to resolve after the last,
 // and the handle that keeps the loop alive meanwhile.
 struct ChannelRun {
@@ -114,6 +127,7 @@ extern "C" __attribute__((visibility("default"))) napi_value
 napi_register_module_v1(napi_env env, napi_value exports) {
   addon_frame::register_module(env, exports, functions);
   set_plain(env, exports, "noopPlain", noop_plain);
+  set_plain(env, exports, "noopPlainReading", noop_plain_reading);
   set_plain(env, exports, "tsfnRun", tsfn_run);
   return exports;
 }

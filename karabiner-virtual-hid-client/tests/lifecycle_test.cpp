@@ -100,13 +100,14 @@ TEST_P(StalledService, ASendThatRunsOutOfTimeEndsTheConnection) {
   auto keyboard = kvhc::new_virtual_keyboard();
   ASSERT_TRUE(keyboard) << keyboard.error().description;
   // The service's queue or the connection's buffer takes some posts; then a send waits, runs out
-  // of time and fails, whole or cut short.
+  // of time and fails, whole or cut short. The heartbeat's send may be the one that runs out: the
+  // post then finds the connection ended.
   tl::expected<void, kvhc::Failure> posted;
   for (int posts = 0; posted && posts < 1000000; ++posts)
     posted = (*keyboard)->post_keyboard_input_report({});
   ASSERT_FALSE(posted) << "every post went through to a service that reads nothing";
-  EXPECT_TRUE(posted.error().error == EAGAIN || posted.error().error == 0)
-      << posted.error().description;
+  int error = posted.error().error;
+  EXPECT_TRUE(error == EAGAIN || error == 0 || error == EPIPE) << posted.error().description;
   auto after = (*keyboard)->post_consumer_input_report({});
   ASSERT_FALSE(after);
   EXPECT_EQ(after.error().error, EPIPE);
@@ -121,8 +122,6 @@ TEST_P(Cycles, LeaveDescriptorsAndThreadsWhereTheyWere) {
   sim::testing::SimRoot root;
   FakeService fake({"--protocol", GetParam(), "--quiet"});
   ASSERT_TRUE(fake.ready());
-  // One keyboard first, so that whatever the process sets up once is counted in the baseline.
-  ASSERT_TRUE(kvhc::new_virtual_keyboard());
   int descriptors = kvhc_testing::open_descriptors();
   int threads = kvhc_testing::threads();
   for (int i = 0; i < 1000; ++i) {
