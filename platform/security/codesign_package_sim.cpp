@@ -3,6 +3,7 @@
 #include "platform/security/codesign.h"
 
 #include "codesign_entries.h"
+#include "platform/system/hex.h"
 
 #include <array>
 #include <cctype>
@@ -14,18 +15,6 @@
 #include <unistd.h>
 
 namespace platform::security {
-
-namespace {
-std::string hex(std::span<const unsigned char> bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 15]);
-  }
-  return out;
-}
-} // namespace
 
 bool package_signed_by(int fd, std::string_view team) {
   struct stat st {};
@@ -58,7 +47,7 @@ bool package_signed_by(int fd, std::string_view team) {
   EVP_MD_CTX_free(ctx);
   if (!ok)
     return false;
-  std::string digest = hex(std::span<const unsigned char>(md.data(), md_len));
+  std::string digest = to_hex(std::span<const unsigned char>(md.data(), md_len));
   return any_codesign_entry([&](const CodesignEntry& e) {
     if (e.kind != "pkg" || e.team != team || e.subject.size() != digest.size())
       return false;

@@ -19,7 +19,7 @@ test('help lists every command', () => {
   const mac = new SimMac();
   try {
     const text = mac.zolsim('help');
-    for (const name of ['state', 'log', 'help']) assert.match(text, new RegExp(`\\b${name}\\b`));
+    for (const name of ['state', 'log', 'dgram', 'help']) assert.match(text, new RegExp(`\\b${name}\\b`));
   } finally {
     mac.close();
   }

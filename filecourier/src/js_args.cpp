@@ -1,0 +1,53 @@
+#include "js_args.h"
+
+#include "number_text.h"
+
+namespace filecourier {
+
+using addon_frame::Js;
+using addon_frame::pending;
+
+Js<std::uint64_t> number_arg(addon_frame::CallContext& cx, std::size_t position,
+                             std::string_view name, double maximum) {
+  Js<double> value = cx.arg_number(position);
+  if (!value)
+    return pending;
+  if (std::optional<std::uint64_t> whole = whole_number(*value, maximum))
+    return *whole;
+  return cx.throw_range_error(std::string(name) + " must be a whole number from 0 to " +
+                              number_text(maximum) + ", not " + number_text(*value));
+}
+
+Js<std::uint32_t> id_arg(addon_frame::CallContext& cx, std::size_t position,
+                         std::string_view name) {
+  return number_arg(cx, position, name, kMaxId).map([](std::uint64_t v) {
+    return static_cast<std::uint32_t>(v);
+  });
+}
+
+Js<Handle> handle_arg(addon_frame::CallContext& cx, std::size_t position) {
+  return cx.arg_buffer(position).map([](std::span<std::uint8_t> bytes) {
+    return Handle(bytes.begin(), bytes.end());
+  });
+}
+
+Js<std::vector<Handle>> handles_arg(addon_frame::CallContext& cx, std::size_t position) {
+  Js<napi_value> array = cx.arg_array(position);
+  if (!array)
+    return pending;
+  std::vector<Handle> out;
+  std::uint32_t length = cx.array_length(*array);
+  out.reserve(length);
+  for (std::uint32_t i = 0; i < length; ++i) {
+    Js<napi_value> element = cx.get_element(*array, i);
+    if (!element)
+      return pending;
+    Js<std::span<std::uint8_t>> bytes = cx.to_buffer(*element);
+    if (!bytes)
+      return pending;
+    out.emplace_back(bytes->begin(), bytes->end());
+  }
+  return out;
+}
+
+} // namespace filecourier

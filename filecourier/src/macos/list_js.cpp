@@ -1,0 +1,120 @@
+#include "macos/list_js.h"
+
+#include "js_args.h"
+#include "macos/error.h"
+#include "macos/list.h"
+
+namespace filecourier {
+
+using addon_frame::CallContext;
+using addon_frame::Env;
+using addon_frame::Js;
+using addon_frame::pending;
+
+namespace {
+
+Js<napi_value> item_to_js(Env env, const NativeEntry& entry) {
+  constexpr std::uint64_t kLargestExact = std::uint64_t{1} << 53;
+  napi_value item = env.object();
+  napi_value size = entry.size && *entry.size < kLargestExact
+                        ? env.number(static_cast<double>(*entry.size))
+                        : env.null();
+  if (!env.set(item, "handle", env.buffer(entry.handle)) ||
+      !env.set(item, "displayName", env.string(entry.display_name)))
+    return pending;
+  if (entry.name && !env.set(item, "name", env.string(*entry.name)))
+    return pending;
+  if (!env.set(item, "kind", env.string(entry.kind)) || !env.set(item, "size", size) ||
+      !env.set(item, "modified", entry.modified ? env.number(*entry.modified) : env.null()) ||
+      !env.set(item, "canEnumerate", env.boolean(entry.can_enumerate)) ||
+      !env.set(item, "isCloudPlaceholder", env.boolean(entry.is_cloud_placeholder)))
+    return pending;
+  return item;
+}
+
+// Hands pages and errors of one listing to JavaScript; the worker never waits for them.
+class JsListEvents final : public ListEvents {
+public:
+  explicit JsListEvents(ListDirectory& request) : request_(request) {}
+
+  void page(std::vector<NativeEntry> items, bool last) override { emit_page(std::move(items), last); }
+  void error(Failure failure) override {
+    emit_error(request_.channel, request_.on_error, request_.request_id, std::move(failure));
+  }
+
+private:
+  void emit_page(std::vector<NativeEntry> items, bool last) {
+    if (stopped())
+      return;
+    request_.channel.queue([on_page = request_.on_page, id = request_.request_id,
+                            items = std::move(items), last](Env env) {
+      napi_value array = env.array(items.size());
+      for (std::uint32_t i = 0; i < items.size(); ++i) {
+        Js<napi_value> item = item_to_js(env, items[i]);
+        if (!item || !env.set_element(array, i, *item))
+          return; // the pending exception is the frame's to report
+      }
+      (void)on_page->call(env, {env.number(id), array, env.boolean(last)});
+    });
+  }
+
+  ListDirectory& request_;
+};
+
+Js<SharedCallback> callback_arg(CallContext& cx, std::size_t position) {
+  Js<napi_value> function = cx.arg_function(position);
+  if (!function)
+    return pending;
+  return std::make_shared<addon_frame::JsCallbackRef>(addon_frame::JsCallbackRef::take(cx, *function));
+}
+
+} // namespace
+
+Js<napi_value> list_directory_js(CallContext& cx) {
+  Js<std::uint32_t> id = id_arg(cx, 0, "request_id");
+  if (!id)
+    return pending;
+  Js<napi_value> handle_value = cx.arg(1);
+  if (!handle_value)
+    return pending;
+  std::optional<Handle> handle;
+  if (cx.type_of(*handle_value) != napi_null) {
+    Js<Handle> bytes = handle_arg(cx, 1);
+    if (!bytes)
+      return pending;
+    handle = std::move(*bytes);
+  }
+  Js<SharedCallback> on_page = callback_arg(cx, 2);
+  if (!on_page)
+    return pending;
+  Js<SharedCallback> on_error = callback_arg(cx, 3);
+  if (!on_error)
+    return pending;
+  addon_frame::JsChannel channel = addon_frame::JsChannel::acquire(cx);
+
+  RunningInstance instance;
+  if (!instance)
+    return cx.throw_error("not running");
+  SharedFlag cancel = instance->register_cancel(CancelKey{CancelKey::Kind::List, *id});
+  auto sent = instance->send(ListDirectory{*id, std::move(handle), std::move(*on_page),
+                                           std::move(*on_error), std::move(channel), cancel});
+  if (!sent)
+    return cx.throw_error(sent.error());
+  return cx.undefined();
+}
+
+Js<napi_value> cancel_list_directory_js(CallContext& cx) {
+  return cancel_request_js(cx, CancelKey::Kind::List, "request_id");
+}
+
+void handle_list_directory(WorkerState& state, ListDirectory&& request) {
+  JsListEvents events(request);
+  if (request.handle)
+    list_folder(*request.handle, *request.cancel, events);
+  else
+    list_roots(events);
+  forget_cancel(*state.cancels, CancelKey{CancelKey::Kind::List, request.request_id},
+                request.cancel);
+}
+
+} // namespace filecourier

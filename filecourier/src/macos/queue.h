@@ -1,0 +1,98 @@
+// The process-wide instance of the engine, from `start` to `stop`: two workers (one for listings,
+// one for everything else), each fed by its own queue, a stop flag that both hold, and the cancel
+// map of running listings and group builds. JavaScript functions check their arguments, turn the
+// call into a `Request`, queue it and return; the worker runs it in `handle_request`.
+#pragma once
+
+#include "addon_frame/call_context.h"
+#include "addon_frame/js_callback_ref.h"
+#include "addon_frame/js_channel.h"
+#include "entry.h"
+#include "macos/handle.h"
+#include "macos/worker.h"
+
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <tl/expected.hpp>
+#include <variant>
+
+namespace filecourier {
+
+using SharedCallback = std::shared_ptr<addon_frame::JsCallbackRef>;
+
+struct ListDirectory {
+  std::uint32_t request_id;
+  std::optional<Handle> handle; ///< none: the roots
+  SharedCallback on_page;
+  SharedCallback on_error;
+  addon_frame::JsChannel channel;
+  SharedFlag cancel;
+};
+
+/// One queued JavaScript operation. The kinds of uploads, sends, group builds, rename and Trash
+/// join here, in their fixed order after `ListDirectory`, as those operations arrive.
+using Request = std::variant<ListDirectory>;
+
+/// What a worker thread owns; only that thread touches it.
+struct WorkerState {
+  WorkerState(SharedFlag stop, std::shared_ptr<CancelMap> cancels)
+      : stop(std::move(stop)), cancels(std::move(cancels)) {}
+
+  SharedFlag stop;
+  std::shared_ptr<CancelMap> cancels;
+};
+
+/// Runs one request to its end on the worker thread.
+void handle_request(WorkerState& state, Request&& request);
+
+class Instance {
+public:
+  Instance();
+
+  /// Routes a listing to the listing worker and everything else to the main worker; the text
+  /// "the file browser's worker has stopped" when that queue takes no more requests.
+  tl::expected<void, std::string> send(Request request);
+
+  /// A fresh cancel flag under `key`, replacing any flag already there.
+  SharedFlag register_cancel(CancelKey key);
+  /// Raises the flag under `key`, if there is one.
+  void cancel(CancelKey key);
+
+  const SharedFlag& stop_flag() const { return stop_; }
+  const std::shared_ptr<CancelMap>& cancels() const { return cancels_; }
+
+private:
+  using EngineWorker = Worker<Request, WorkerState>;
+  SharedFlag stop_;
+  std::shared_ptr<CancelMap> cancels_;
+  EngineWorker listing_;
+  EngineWorker main_;
+};
+
+/// The instance under the read lock, held for as long as this value lives; empty when stopped.
+class RunningInstance {
+public:
+  RunningInstance();
+  Instance* operator->() const { return instance_; }
+  explicit operator bool() const { return instance_ != nullptr; }
+
+private:
+  std::shared_lock<std::shared_mutex> lock_;
+  Instance* instance_ = nullptr;
+};
+
+/// A cancel function: reads the id, then raises the flag under (kind, id) if the instance runs and
+/// the map holds one; an unknown id, or no instance, is ignored.
+addon_frame::Js<napi_value> cancel_request_js(addon_frame::CallContext& cx, CancelKey::Kind kind,
+                                              std::string_view id_name);
+/// cancelBuildTransferGroup(buildId).
+addon_frame::Js<napi_value> cancel_build_transfer_group_js(addon_frame::CallContext& cx);
+
+/// start(): throws "already running" while an instance exists.
+addon_frame::Js<napi_value> start_js(addon_frame::CallContext& cx);
+/// stop(): does nothing while stopped; never waits for the workers.
+addon_frame::Js<napi_value> stop_js(addon_frame::CallContext& cx);
+
+} // namespace filecourier

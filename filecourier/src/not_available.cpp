@@ -1,0 +1,135 @@
+#include "not_available.h"
+
+#include "addon_frame/promise_settler.h"
+#include "deliver.h"
+#include "entry_js.h"
+#include "js_args.h"
+#include "macos/queue.h"
+
+namespace filecourier {
+
+using addon_frame::CallContext;
+using addon_frame::Js;
+using addon_frame::pending;
+
+namespace {
+
+// What a function does once its arguments are read.
+enum class BeforeStart { Throws, Rejects, DoesNothing };
+
+Js<napi_value> answer(CallContext& cx, BeforeStart before_start) {
+  bool running = static_cast<bool>(RunningInstance());
+  switch (before_start) {
+  case BeforeStart::Throws:
+    return cx.throw_error(running ? kNotAvailable : "not running");
+  case BeforeStart::Rejects: {
+    napi_value promise = nullptr;
+    reject_plain(addon_frame::PromiseSettler::create(cx, &promise),
+                 addon_frame::JsChannel::acquire(cx), running ? kNotAvailable : "not running");
+    return promise;
+  }
+  case BeforeStart::DoesNothing:
+    if (running)
+      return cx.throw_error(kNotAvailable);
+    return cx.undefined();
+  }
+  return cx.undefined();
+}
+
+Js<std::vector<TransferEntry>> entries_arg(CallContext& cx, std::size_t position) {
+  Js<napi_value> array = cx.arg_array(position);
+  if (!array)
+    return pending;
+  return entries_from_js(cx, *array);
+}
+
+Js<napi_value> functions_arg(CallContext& cx, std::size_t first, std::size_t count) {
+  for (std::size_t i = first; i < first + count; ++i)
+    if (Js<napi_value> f = cx.arg_function(i); !f)
+      return pending;
+  return cx.undefined();
+}
+
+} // namespace
+
+Js<napi_value> build_transfer_group_js(CallContext& cx) {
+  if (!id_arg(cx, 0, "build_id") || !handles_arg(cx, 1) || !cx.arg_string(2) ||
+      !functions_arg(cx, 3, 2))
+    return pending;
+  return answer(cx, BeforeStart::Throws);
+}
+
+Js<napi_value> check_upload_js(CallContext& cx) {
+  if (!handle_arg(cx, 0) || !entries_arg(cx, 1))
+    return pending;
+  return answer(cx, BeforeStart::Rejects);
+}
+
+Js<napi_value> begin_upload_js(CallContext& cx) {
+  if (!id_arg(cx, 0, "request_id") || !handle_arg(cx, 1) || !entries_arg(cx, 2) ||
+      !functions_arg(cx, 3, 4))
+    return pending;
+  return answer(cx, BeforeStart::Throws);
+}
+
+Js<napi_value> write_file_chunk_js(CallContext& cx) {
+  if (!id_arg(cx, 0, "transfer_id") || !id_arg(cx, 1, "request_id") ||
+      !id_arg(cx, 2, "file_index") || !number_arg(cx, 3, "offset", kMaxOffset) ||
+      !handle_arg(cx, 4))
+    return pending;
+  // The digest is optional: anything but a Buffer in its place means none, without an error.
+  return answer(cx, BeforeStart::Rejects);
+}
+
+Js<napi_value> keep_upload_js(CallContext& cx) {
+  if (!id_arg(cx, 0, "request_id"))
+    return pending;
+  return answer(cx, BeforeStart::DoesNothing);
+}
+
+Js<napi_value> rename_item_js(CallContext& cx) {
+  if (!handle_arg(cx, 0) || !cx.arg_string(1))
+    return pending;
+  return answer(cx, BeforeStart::Rejects);
+}
+
+Js<napi_value> delete_items_js(CallContext& cx) {
+  if (!handles_arg(cx, 0))
+    return pending;
+  return answer(cx, BeforeStart::Rejects);
+}
+
+Js<napi_value> abort_upload_js(CallContext& cx) {
+  if (!id_arg(cx, 0, "request_id"))
+    return pending;
+  return answer(cx, BeforeStart::DoesNothing);
+}
+
+Js<napi_value> begin_send_js(CallContext& cx) {
+  if (!id_arg(cx, 0, "transfer_id") || !entries_arg(cx, 1) || !handles_arg(cx, 2) ||
+      !functions_arg(cx, 3, 2))
+    return pending;
+  return answer(cx, BeforeStart::Throws);
+}
+
+Js<napi_value> send_request_js(CallContext& cx) {
+  if (!id_arg(cx, 0, "transfer_id") || !id_arg(cx, 1, "request_id") ||
+      !id_arg(cx, 2, "file_index") || !number_arg(cx, 3, "offset", kMaxOffset) ||
+      !number_arg(cx, 4, "length", kMaxOffset))
+    return pending;
+  return answer(cx, BeforeStart::Throws);
+}
+
+Js<napi_value> send_room_js(CallContext& cx) {
+  if (!id_arg(cx, 0, "transfer_id"))
+    return pending;
+  return answer(cx, BeforeStart::DoesNothing);
+}
+
+Js<napi_value> abort_send_js(CallContext& cx) {
+  if (!id_arg(cx, 0, "transfer_id"))
+    return pending;
+  return answer(cx, BeforeStart::DoesNothing);
+}
+
+} // namespace filecourier

@@ -1,0 +1,54 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, realpathSync, symlinkSync } from 'node:fs';
+import { handleOf, listing, login, setUp } from './helpers.mjs';
+
+const { mac, fc } = setUp();
+before(() => fc.start());
+after(() => {
+  fc.stop();
+  mac.close();
+});
+
+test('a folder, a link to one, and an item under a linked folder', async () => {
+  const real = realpathSync(mac.root);
+  const home = `${real}/Users/${login}`;
+  mkdirSync(`${home}/Projects/inner`, { recursive: true });
+  symlinkSync('Projects', `${home}/Linked`);
+  const roots = await listing(fc, 1, null);
+  const homeItems = await listing(fc, 2, roots.pages[0].items[0].handle);
+  const projects = handleOf(homeItems, 'Projects');
+  const linked = handleOf(homeItems, 'Linked');
+  const inner = handleOf(await listing(fc, 3, linked), 'inner');
+
+  const location = (h) => h.subarray(0, -32).toString();
+  assert.deepEqual(await fc.describeFolder(projects), { name: 'Projects', location: location(projects) });
+  const link = await fc.describeFolder(linked);
+  assert.deepEqual(Object.keys(link), ['name', 'location', 'landsIn']);
+  assert.equal(link.landsIn, realpathSync(`${home}/Projects`));
+  assert.deepEqual(await fc.describeFolder(inner), {
+    name: 'inner',
+    location: location(inner),
+    landsIn: realpathSync(`${home}/Projects/inner`),
+    reallyAt: realpathSync(`${home}/Projects/inner`),
+  });
+});
+
+test('refused handles reject plainly, and never use up the description slots', async () => {
+  for (let i = 0; i < 20; i++)
+    await assert.rejects(fc.describeFolder(Buffer.alloc(40)), (e) =>
+      e.message === 'the handle was not issued by this computer, or not since it last started' && !('kind' in e));
+  await assert.rejects(fc.describeFolder(Buffer.alloc(3)), { message: 'the handle was not issued by this computer' });
+  const roots = await listing(fc, 1, null);
+  const home = await fc.describeFolder(roots.pages[0].items[0].handle);
+  assert.equal(home.name, login);
+});
+
+test('a description still settles after stop', async () => {
+  const roots = await listing(fc, 1, null);
+  const pending = fc.describeFolder(roots.pages[0].items[0].handle);
+  fc.stop();
+  assert.equal((await pending).name, login);
+  await assert.rejects(fc.describeFolder(roots.pages[0].items[0].handle), { message: 'not running' });
+  fc.start();
+});

@@ -1,0 +1,17 @@
+// Protocol v2_4 of the driver service: the datagram family, whose header is 0x01 and 10700 as a
+// 64-bit integer.
+#include "datagram_protocol.h"
+
+namespace karabiner_virtual_hid_client::v2_4 {
+
+namespace {
+constexpr std::uint8_t kHeader[] = {0x01, 0xCC, 0x29, 0, 0, 0, 0, 0, 0};
+constexpr std::uint8_t kInitializeBody[] = {33, 0, 0, 0, 0, 0, 0, 0};
+constexpr detail::DatagramProtocol kProtocol{kHeader, 3, kInitializeBody, 4, {11, 12, 13, 14}};
+} // namespace
+
+NewVirtualKeyboard new_virtual_keyboard() {
+  return detail::new_datagram_virtual_keyboard(kProtocol);
+}
+
+} // namespace karabiner_virtual_hid_client::v2_4

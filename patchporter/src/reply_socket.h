@@ -1,0 +1,48 @@
+// The requester's own datagram socket: bound at a fresh path in the temporary directory before the
+// request goes out, so that the daemon's install mode can answer there, and removed again on every
+// way out, so that no socket file outlives the run.
+#pragma once
+
+#include "platform/system/unique_fd.h"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <tl/expected.hpp>
+
+namespace patchporter {
+
+class ReplySocket {
+public:
+  /// Binds a socket at ".tmp" followed by six random letters and digits in `directory` (an
+  /// absolute path). The error is a description of the failure.
+  static tl::expected<ReplySocket, std::string> bind_fresh(const std::string& directory);
+
+  ReplySocket(ReplySocket&& other) noexcept;
+  ReplySocket& operator=(ReplySocket&&) = delete;
+  ReplySocket(const ReplySocket&) = delete;
+  ReplySocket& operator=(const ReplySocket&) = delete;
+  ~ReplySocket();
+
+  const std::string& path() const { return path_; }
+
+  /// Sends `request` as one datagram to the socket at `to`.
+  tl::expected<void, std::string> send(std::string_view request, const std::string& to) const;
+
+  /// Waits up to `bound` for one datagram (of any content) and reads at most one byte of it.
+  /// SIGINT, SIGTERM and SIGHUP end the wait as a failure; they are held back from just before the
+  /// socket is bound until its file is removed, so that none of them can end the process while the
+  /// file exists.
+  tl::expected<void, std::string> wait_for_reply(std::chrono::milliseconds bound) const;
+
+  /// Removes the socket file and lets the held-back signals act again.
+  void remove_file();
+
+private:
+  ReplySocket(platform::UniqueFd fd, std::string path);
+
+  platform::UniqueFd fd_;
+  std::string path_;
+};
+
+} // namespace patchporter

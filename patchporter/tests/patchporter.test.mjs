@@ -1,0 +1,147 @@
+// patchporter, the update requester: the request it sends, where its reply socket lies, the
+// relaunch after the reply, and a failure status with a description, no relaunch and no socket
+// file left behind in every other case.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readdirSync, statSync } from 'node:fs';
+import { SimMac, program } from '../../sim/js/simmac.mjs';
+import {
+  copyProgram, fakeUpdateTools, runProgram, signExecutable, startRootwarden, toolLog,
+  updateInstallerSocket, writePackage,
+} from '../../sim/js/fakes.mjs';
+
+const bundle = 'Applications/Zol.app';
+
+function requesterMac({ openStatus = 0 } = {}) {
+  const mac = new SimMac();
+  mkdirSync(mac.at('private/var/run'), { recursive: true });
+  mkdirSync(mac.at('tmp'), { recursive: true });
+  mkdirSync(mac.at('Users/u'), { recursive: true });
+  fakeUpdateTools(mac, { openStatus });
+  mac.requester = copyProgram(mac, 'patchporter', `${bundle}/Contents/MacOS/patchporter`);
+  return mac;
+}
+
+// A stand-in for the update installer socket that prints the request it receives.
+async function fakeInstaller(mac, replyHex) {
+  const args = ['dgram', 'recv', mac.at(updateInstallerSocket)];
+  if (replyHex !== undefined) args.splice(2, 0, '--reply', replyHex);
+  const child = mac.spawn(program('zolsim'), args);
+  let out = '';
+  child.stdout.on('data', (d) => (out += d));
+  const bound = () => statSync(mac.at(updateInstallerSocket), { throwIfNoEntry: false })?.isSocket();
+  await mac.until(bound, { what: 'the fake installer socket' });
+  return { received: () => (out.trim() ? JSON.parse(out.trim()) : null) };
+}
+
+function request(mac, args, { tmpdir = mac.at('tmp'), cwd } = {}) {
+  const env = { ...mac.env };
+  if (tmpdir === null) delete env.TMPDIR;
+  else env.TMPDIR = tmpdir;
+  return runProgram(mac, mac.requester, args, { env, cwd });
+}
+
+const leftIn = (dir) => readdirSync(dir);
+
+test('patchporter: the exact request bytes, and the relaunch chosen by the second argument', async () => {
+  const cases = [
+    { args: ['--background'], open: `--args --startup` },
+    { args: [], open: '' },
+    { args: ['--other', '--background'], open: '' },
+  ];
+  for (const { args, open } of cases) {
+    const mac = requesterMac();
+    try {
+      const pkg = mac.at('Users/u/Zöl "beta" \\ 更新\t.pkg');
+      const installer = await fakeInstaller(mac, '00');
+      const run = await request(mac, [pkg, ...args]);
+      assert.equal(run.code, 0, run.stderr);
+      const { data, from } = installer.received();
+      const expected = `{"pkg_path":"${mac.at('Users/u/')}Zöl \\"beta\\" \\\\ 更新\\t.pkg"}`;
+      assert.equal(Buffer.from(data, 'hex').toString(), expected);
+      assert.equal(data, Buffer.from(expected).toString('hex'));
+      assert.match(from, new RegExp(`^${mac.at('tmp')}/\\.tmp[A-Za-z0-9]{6}$`));
+      assert.deepEqual(toolLog(mac, 'open'), [`${mac.at(bundle)}${open ? ` ${open}` : ''}`]);
+      assert.deepEqual(leftIn(mac.at('tmp')), []);
+    } finally {
+      mac.close();
+    }
+  }
+});
+
+test('patchporter: a reply of any content counts, in the temporary directory however it is given', async () => {
+  const cases = [
+    { name: 'TMPDIR', options: {}, dir: (mac) => mac.at('tmp') },
+    { name: 'a relative TMPDIR', options: { tmpdir: 't' }, cwd: 'Users/u', dir: (mac) => mac.at('Users/u/t') },
+    { name: 'no TMPDIR', options: { tmpdir: null }, dir: (mac) => mac.at('private/var/folders/zz/T') },
+  ];
+  for (const { name, options, cwd, dir } of cases) {
+    const mac = requesterMac();
+    try {
+      mkdirSync(mac.at('Users/u/t'), { recursive: true });
+      const installer = await fakeInstaller(mac, 'ff07');
+      const run = await request(mac, ['/p.pkg'], { ...options, cwd: cwd && mac.at(cwd) });
+      assert.equal(run.code, 0, `${name}: ${run.stderr}`);
+      assert.match(installer.received().from, new RegExp(`^${dir(mac)}/\\.tmp[A-Za-z0-9]{6}$`), name);
+      assert.deepEqual(leftIn(dir(mac)), [], name);
+      assert.equal(toolLog(mac, 'open').length, 1);
+    } finally {
+      mac.close();
+    }
+  }
+});
+
+test('patchporter: every failure gives status 1, a description, no relaunch and no socket file', async () => {
+  const cases = [
+    { name: 'no package path', args: [] },
+    { name: 'no update installer listening', args: ['/p.pkg'] },
+    { name: 'a package path that is not UTF-8', args: null },
+    { name: 'open failing', args: ['/p.pkg'], reply: '00', openStatus: 3 },
+    { name: 'a signal while waiting', args: ['/p.pkg'], reply: null },
+  ];
+  for (const { name, args, reply, openStatus } of cases) {
+    const mac = requesterMac({ openStatus });
+    try {
+      let installer;
+      if (reply !== undefined) installer = await fakeInstaller(mac, reply ?? undefined);
+      let run;
+      if (args === null) {
+        // Node cannot pass bytes that are not UTF-8 as an argument; the shell can.
+        run = await runProgram(mac, '/bin/sh', ['-c', 'exec "$0" "$(printf "/p\\377.pkg")"', mac.requester],
+          { env: { ...mac.env, TMPDIR: mac.at('tmp') } });
+      } else if (reply === null) {
+        const pending = request(mac, args);
+        await mac.until(() => installer.received() !== null, { what: 'the request to arrive' });
+        assert.equal(leftIn(mac.at('tmp')).length, 1, 'the reply socket exists while waiting');
+        mac.children.at(-1).kill('SIGTERM');
+        run = await pending;
+      } else {
+        run = await request(mac, args);
+      }
+      assert.equal(run.code, 1, name);
+      assert.match(run.stderr, /^patchporter: .+/, name);
+      assert.deepEqual(toolLog(mac, 'open'), openStatus ? [mac.at(bundle)] : [], name);
+      assert.deepEqual(leftIn(mac.at('tmp')), [], name);
+    } finally {
+      mac.close();
+    }
+  }
+});
+
+test('patchporter with rootwarden: a signed package is installed and the application relaunched', async () => {
+  const mac = requesterMac();
+  try {
+    signExecutable(mac, mac.requester);
+    const pkg = writePackage(mac, 'Users/u/Downloads/Zol 2.pkg', 'package v2');
+    await startRootwarden(mac);
+    const run = await request(mac, [pkg.file, '--background']);
+    assert.equal(run.code, 0, run.stderr);
+    const lines = toolLog(mac, 'installer');
+    assert.equal(lines.length, 1);
+    assert.equal(lines[0].split('|')[4], pkg.digest);
+    assert.deepEqual(toolLog(mac, 'open'), [`${mac.at(bundle)} --args --startup`]);
+    assert.deepEqual(leftIn(mac.at('tmp')), []);
+  } finally {
+    mac.close();
+  }
+});

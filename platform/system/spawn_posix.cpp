@@ -1,0 +1,81 @@
+#include "platform/system/spawn.h"
+
+#include <cerrno>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+// Owns the attributes for the length of one spawn.
+class SpawnAttributes {
+public:
+  SpawnAttributes() { ok_ = ::posix_spawnattr_init(&attr_) == 0; }
+  ~SpawnAttributes() {
+    if (ok_)
+      ::posix_spawnattr_destroy(&attr_);
+  }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+  int set_up(const SpawnOptions& options) {
+    if (!ok_)
+      return ENOMEM;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigset_t none;
+    sigemptyset(&none);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (options.new_process_group)
+      flags |= POSIX_SPAWN_SETPGROUP;
+    if (int e = ::posix_spawnattr_setsigdefault(&attr_, &defaults); e != 0)
+      return e;
+    if (int e = ::posix_spawnattr_setsigmask(&attr_, &none); e != 0)
+      return e;
+    if (int e = ::posix_spawnattr_setpgroup(&attr_, 0); e != 0)
+      return e;
+    return ::posix_spawnattr_setflags(&attr_, flags);
+  }
+  const posix_spawnattr_t* get() const { return &attr_; }
+
+private:
+  posix_spawnattr_t attr_{};
+  bool ok_ = false;
+};
+} // namespace
+
+tl::expected<pid_t, int> spawn_program(const std::string& path, std::span<const std::string> argv,
+                                       SpawnOptions options) {
+  SpawnAttributes attr;
+  if (int e = attr.set_up(options); e != 0)
+    return tl::unexpected(e);
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  // posix_spawn, never posix_spawnp: the path is the program, whatever PATH says.
+  int e = ::posix_spawn(&pid, path.c_str(), nullptr, attr.get(), args.data(), environ);
+  if (e != 0)
+    return tl::unexpected(e);
+  return pid;
+}
+
+bool wait_exited_successfully(pid_t pid) {
+  int status = 0;
+  for (;;) {
+    pid_t r = ::waitpid(pid, &status, 0);
+    if (r == pid)
+      return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (r < 0 && errno != EINTR)
+      return false;
+  }
+}
+
+} // namespace platform

@@ -1,0 +1,94 @@
+// Foundation's text, URL resource values and mounted volumes, as the stand-in answers them.
+#include "platform/foundation/text.h"
+#include "platform/foundation/url_resources.h"
+#include "platform/system/thread_name.h"
+#include "sim/testing/sim_root.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+
+using platform::foundation::ResourceKey;
+using platform::foundation::ResourceValue;
+using platform::foundation::Url;
+
+TEST(FoundationText, ValidAndLossy) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+    std::string lossy;
+  } cases[] = {
+      {"plain", true, "plain"},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", true, "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+      {"a\xFF" "b", false, "a\xEF\xBF\xBD" "b"},
+      {"\xC3", false, "\xEF\xBF\xBD"},
+      {"\xE2\x82", false, "\xEF\xBF\xBD"},           // one truncated sequence, one mark
+      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"}, // overlong
+      {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // a surrogate
+      {"\xF4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::foundation::is_valid_utf8(c.bytes), c.valid) << c.bytes;
+    EXPECT_EQ(platform::foundation::lossy_utf8(c.bytes), c.lossy) << c.bytes;
+  }
+}
+
+std::optional<ResourceValue> value(const std::string& path, ResourceKey key) {
+  return Url::file_url_with_path(path).resource_value(key);
+}
+
+TEST(UrlResources, NamesHiddenAndPackages) {
+  sim::testing::SimRoot sim;
+  sim.write_file("/f/visible.txt", "");
+  sim.write_file("/f/.dot", "");
+  std::filesystem::create_directories(sim.at("/f/Tool.app"));
+  sim.write_file("/f/file.app", "");
+  EXPECT_EQ(value(sim.at("/f/visible.txt"), ResourceKey::LocalizedName), ResourceValue("visible.txt"));
+  EXPECT_EQ(value(sim.at("/f/visible.txt"), ResourceKey::IsHidden), ResourceValue(false));
+  EXPECT_EQ(value(sim.at("/f/.dot"), ResourceKey::IsHidden), ResourceValue(true));
+  EXPECT_EQ(value(sim.at("/f/Tool.app"), ResourceKey::IsPackage), ResourceValue(true));
+  EXPECT_EQ(value(sim.at("/f/file.app"), ResourceKey::IsPackage), ResourceValue(false));
+  EXPECT_EQ(value(sim.at("/f/visible.txt"), ResourceKey::VolumeIsBrowsable), std::nullopt);
+  // Like NSURL, nothing is known of an item that is not there.
+  for (ResourceKey key : {ResourceKey::LocalizedName, ResourceKey::IsHidden, ResourceKey::IsPackage})
+    EXPECT_EQ(value(sim.at("/f/.missing"), key), std::nullopt);
+}
+
+TEST(UrlResources, VolumesFromTheStateOrTheMountTable) {
+  sim::testing::SimRoot sim;
+  sim.set_state("volumes", "[{\"path\":\"/Volumes/A\",\"name\":\"Disk A\"},{\"path\":\"/B\"},7]");
+  auto volumes = platform::foundation::mounted_volume_urls(
+      platform::foundation::kVolumeEnumerationSkipHiddenVolumes);
+  ASSERT_TRUE(volumes);
+  ASSERT_EQ(volumes->size(), 2u);
+  EXPECT_EQ((*volumes)[0].path(), "/Volumes/A");
+  EXPECT_EQ((*volumes)[0].resource_value(ResourceKey::VolumeLocalizedName), ResourceValue("Disk A"));
+  EXPECT_EQ((*volumes)[0].resource_value(ResourceKey::VolumeIsBrowsable), ResourceValue(true));
+  EXPECT_EQ((*volumes)[1].resource_value(ResourceKey::VolumeLocalizedName), std::nullopt);
+
+  sim.write_file("/sim/state.json", "{}");
+  auto mounted = platform::foundation::mounted_volume_urls(0);
+  ASSERT_TRUE(mounted);
+  bool root = false;
+  for (const Url& url : *mounted)
+    root = root || url.path() == "/";
+  EXPECT_TRUE(root); // this machine's own mount table
+}
+
+TEST(ThreadName, ShortenedToWhatLinuxTakes) {
+  EXPECT_EQ(platform::thread_name_that_fits("file browser describe"), "file browser de");
+  EXPECT_EQ(platform::thread_name_that_fits("short"), "short");
+  // Never through a character: "é" is two bytes at 14 and 15.
+  EXPECT_EQ(platform::thread_name_that_fits("abcdefghijklmn\xC3\xA9xyz"), "abcdefghijklmn");
+  std::thread([] {
+    platform::set_thread_name("file browser describe");
+    char name[16] = {};
+    ASSERT_EQ(::pthread_getname_np(::pthread_self(), name, sizeof name), 0);
+    EXPECT_STREQ(name, "file browser de");
+  }).join();
+}
+
+} // namespace

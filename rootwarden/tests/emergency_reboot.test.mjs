@@ -1,0 +1,43 @@
+// The emergency reboot service: any datagram from one of the application's own processes restarts
+// the machine (logged in the simulated Mac); a datagram from any other process does nothing.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { statSync, writeFileSync, mkdirSync } from 'node:fs';
+import { SimMac, program } from '../../sim/js/simmac.mjs';
+import { copyProgram, dgram, emergencyRebootSocket, signExecutable, startRootwarden } from '../../sim/js/fakes.mjs';
+
+test('emergency reboot: own requests of any content restart, others are refused', async () => {
+  const mac = new SimMac();
+  try {
+    // A stale file at the path is replaced by the service's socket.
+    mkdirSync(mac.at('private/var/run'), { recursive: true });
+    writeFileSync(mac.at(emergencyRebootSocket), 'stale');
+    signExecutable(mac, program('zolsim'));
+    const unlisted = copyProgram(mac, 'zolsim', 'elsewhere/zolsim');
+    const otherTeam = copyProgram(mac, 'zolsim', 'other/zolsim');
+    signExecutable(mac, otherTeam, 'Z9Z9Z9Z9Z9');
+    await startRootwarden(mac);
+    const socket = mac.at(emergencyRebootSocket);
+    assert.ok(statSync(socket).isSocket());
+    assert.equal(statSync(socket).mode & 0o777, 0o777);
+
+    // The refused senders stay alive while the service looks at them, so that they are refused
+    // for who they are rather than for having gone.
+    const refused = [
+      mac.spawn(unlisted, ['dgram', 'send', '--wait', '3000', socket, '00']),
+      mac.spawn(otherTeam, ['dgram', 'send', '--wait', '3000', socket, '00']),
+    ];
+    await Promise.all(refused.map((c) => new Promise((r) => c.once('spawn', r))));
+    // An own sender, too, must still run when it is checked.
+    const own = ['00', '', '0102030405'].map((data) => dgram(mac, 'send', '--wait', '2000', socket, data));
+    for (const sent of await Promise.all(own)) assert.equal(sent.code, 0);
+    await mac.until(() => mac.log('reboot').length >= 3, { what: 'three reboots to be logged' });
+    await Promise.all(refused.map((c) => new Promise((r) => (c.exitCode !== null ? r() : c.once('exit', r)))));
+    // Requests are served in order: once this one is logged, every earlier one has been seen.
+    assert.equal((await dgram(mac, 'send', '--wait', '2000', socket, '00')).code, 0);
+    await mac.until(() => mac.log('reboot').length >= 4, { what: 'the last reboot to be logged' });
+    assert.deepEqual(mac.log('reboot'), Array(4).fill({ api: 'reboot', howto: 0 }));
+  } finally {
+    mac.close();
+  }
+});

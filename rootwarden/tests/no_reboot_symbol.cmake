@@ -1,0 +1,11 @@
+# Fails when PROGRAM imports or exports a symbol named reboot (the C library's restart call).
+find_program(NM nm REQUIRED)
+execute_process(COMMAND ${NM} -D ${PROGRAM} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm could not read ${PROGRAM}")
+endif()
+string(REGEX MATCH "[ \t]reboot(@[^\n]*)?\n" found "${symbols}")
+if(found)
+  message(FATAL_ERROR "${PROGRAM} names the C library's reboot: ${found}")
+endif()
+message(STATUS "${PROGRAM} names no reboot")
