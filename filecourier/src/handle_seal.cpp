@@ -6,6 +6,7 @@
 #include <cstring>
 #include <openssl/evp.h>
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/params.h>
 #include <string>
 #include <unistd.h>
@@ -32,8 +33,20 @@ Tag hmac(const HandleKey& key, std::span<const std::uint8_t> bytes) {
 
 void KeyedHmac::Free::operator()(evp_mac_ctx_st* ctx) const { EVP_MAC_CTX_free(ctx); }
 
+namespace {
+EVP_MAC* hmac_algorithm() {
+  // Workers may still seal handles while the process exits: OpenSSL must not tear itself down
+  // from an exit handler under them.
+  static EVP_MAC* const kHmac = [] {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    return EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+  }();
+  return kHmac;
+}
+} // namespace
+
 KeyedHmac::KeyedHmac(const HandleKey& key) {
-  static EVP_MAC* const kHmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+  EVP_MAC* const kHmac = hmac_algorithm();
   if (kHmac != nullptr)
     ctx_.reset(EVP_MAC_CTX_new(kHmac));
   char digest[] = "SHA256";

@@ -3,6 +3,7 @@
 #include "handle_seal.h"
 
 #include <mutex>
+#include <new>
 #include <openssl/crypto.h>
 
 namespace filecourier {
@@ -15,10 +16,12 @@ struct KeyStore {
   KeyedHmac keyed{random_key()};
 };
 
-// Made on first use with a fresh key; never cleared.
+// Made on first use with a fresh key; never cleared, nor destroyed at exit, since detached
+// workers may still seal handles while the process ends.
 KeyStore& key_store() {
-  static KeyStore store;
-  return store;
+  alignas(KeyStore) static unsigned char storage[sizeof(KeyStore)];
+  static KeyStore* const store = ::new (storage) KeyStore();
+  return *store;
 }
 
 Tag tag_of(std::span<const std::uint8_t> bytes) {
