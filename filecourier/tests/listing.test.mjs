@@ -131,9 +131,12 @@ test('after stop a listing delivers nothing more', async () => {
   const big = handleOf(await listing(fc, 1, await homeHandle()), 'Big');
   const seen = [];
   fc.listDirectory(8, big, (id, items, last) => seen.push(last), (id, kind) => seen.push(kind));
+  // Queued behind the running listing: never run.
+  fc.listDirectory(9, null, () => seen.push('roots'), () => seen.push('roots error'));
   fc.stop();
   await turns();
   await turns();
   assert.ok(!seen.includes(true) && !seen.includes('cancelled'), JSON.stringify(seen));
+  assert.ok(!seen.includes('roots') && !seen.includes('roots error'), JSON.stringify(seen));
   fc.start();
 });
