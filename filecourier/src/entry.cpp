@@ -9,24 +9,30 @@ namespace filecourier {
 
 namespace {
 
-// The code points of a name. The names checked here come from JavaScript strings or were found
-// valid before; a stray bad byte counts as U+FFFD, which no rule is about.
-std::vector<char32_t> code_points(std::string_view text) {
-  std::vector<char32_t> out;
-  out.reserve(text.size());
+// Calls `visit(code point, its bytes)` for each character of a name. The names checked here
+// come from JavaScript strings or were found valid before; a stray bad byte counts as U+FFFD,
+// which no rule is about.
+template <class Visit> void for_each_char(std::string_view text, Visit visit) {
   auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
   utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(text.size());
   while (left > 0) {
     utf8proc_int32_t cp = 0;
     utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-    if (n <= 0) {
-      cp = 0xFFFD;
-      n = 1;
-    }
-    out.push_back(static_cast<char32_t>(cp));
+    if (n <= 0)
+      visit(U'\uFFFD', std::string_view("\xEF\xBF\xBD"));
+    else
+      visit(static_cast<char32_t>(cp),
+            std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)));
+    n = n <= 0 ? 1 : n;
     p += n;
     left -= n;
   }
+}
+
+std::vector<char32_t> code_points(std::string_view text) {
+  std::vector<char32_t> out;
+  out.reserve(text.size());
+  for_each_char(text, [&](char32_t c, std::string_view) { out.push_back(c); });
   return out;
 }
 
@@ -86,18 +92,8 @@ namespace {
 // The name as a quoted string with its quotes, backslashes and control characters escaped.
 std::string quoted(std::string_view name) {
   std::string out = "\"";
-  auto* p = reinterpret_cast<const utf8proc_uint8_t*>(name.data());
-  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(name.size());
-  while (left > 0) {
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-    if (n <= 0) {
-      out += "\xEF\xBF\xBD";
-      ++p;
-      --left;
-      continue;
-    }
-    switch (cp) {
+  for_each_char(name, [&](char32_t c, std::string_view bytes) {
+    switch (c) {
     case '"':
       out += "\\\"";
       break;
@@ -117,17 +113,15 @@ std::string quoted(std::string_view name) {
       out += "\\0";
       break;
     default:
-      if (is_control(static_cast<char32_t>(cp))) {
+      if (is_control(c)) {
         char escape[16];
-        std::snprintf(escape, sizeof escape, "\\u{%x}", static_cast<unsigned>(cp));
+        std::snprintf(escape, sizeof escape, "\\u{%x}", static_cast<unsigned>(c));
         out += escape;
       } else {
-        out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+        out += bytes;
       }
     }
-    p += n;
-    left -= n;
-  }
+  });
   return out + "\"";
 }
 

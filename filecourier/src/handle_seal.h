@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
+
+struct evp_mac_ctx_st;
 
 namespace filecourier {
 
@@ -16,5 +19,19 @@ HandleKey random_key();
 
 /// HMAC-SHA-256 (RFC 2104) of `bytes` under `key`.
 Tag hmac(const HandleKey& key, std::span<const std::uint8_t> bytes);
+
+/// HMAC-SHA-256 under one key, kept keyed between tags: the padded key's digest states are made
+/// once, not for every tag. One thread at a time.
+class KeyedHmac {
+public:
+  explicit KeyedHmac(const HandleKey& key);
+  Tag tag(std::span<const std::uint8_t> bytes);
+
+private:
+  struct Free {
+    void operator()(evp_mac_ctx_st* ctx) const;
+  };
+  std::unique_ptr<evp_mac_ctx_st, Free> ctx_;
+};
 
 } // namespace filecourier

@@ -44,7 +44,7 @@ constexpr std::string_view kHelp =
     "  --answer-delay MS       answer heartbeats MS milliseconds late\n"
     "  --no-answer             never answer heartbeats\n"
     "  --answer-junk           before each answer send a 4-byte datagram and one that begins 0x01\n"
-    "  --stall-after N         after N messages (per connection) stop reading, keep the socket\n"
+    "  --stall-after N         after N messages (a stream's: per connection) stop reading\n"
     "  --close-after N         after N messages close the connection (stream) or the socket\n"
     "  --remove-after N        after N messages (all connections) remove the socket file\n"
     "  --say HEX               stream: after a connection's first frame write these raw bytes\n"

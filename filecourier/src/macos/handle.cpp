@@ -3,27 +3,31 @@
 #include "handle_seal.h"
 
 #include <mutex>
+#include <new>
 #include <openssl/crypto.h>
 
 namespace filecourier {
 
 namespace {
 
+// The key lives only as the keyed HMAC state made from it.
 struct KeyStore {
   std::mutex lock;
-  HandleKey key = random_key();
+  KeyedHmac keyed{random_key()};
 };
 
-// Made on first use with a fresh key; never cleared.
+// Made on first use with a fresh key; never cleared, nor destroyed at exit, since detached
+// workers may still seal handles while the process ends.
 KeyStore& key_store() {
-  static KeyStore store;
-  return store;
+  alignas(KeyStore) static unsigned char storage[sizeof(KeyStore)];
+  static KeyStore* const store = ::new (storage) KeyStore();
+  return *store;
 }
 
 Tag tag_of(std::span<const std::uint8_t> bytes) {
   KeyStore& store = key_store();
   std::lock_guard guard(store.lock);
-  return hmac(store.key, bytes);
+  return store.keyed.tag(bytes);
 }
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
@@ -33,10 +37,10 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 } // namespace
 
 void replace_handle_key() {
-  HandleKey fresh = random_key();
+  KeyedHmac fresh(random_key());
   KeyStore& store = key_store();
   std::lock_guard guard(store.lock);
-  store.key = fresh;
+  store.keyed = std::move(fresh);
 }
 
 Handle handle_from_path(std::string_view path) {

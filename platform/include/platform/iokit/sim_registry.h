@@ -1,0 +1,53 @@
+// The connection to the simulated IOKit registry, the `zolsim hidd` service at
+// `$ZOL_SIM_ROOT/sim/hid.sock` that every process of the simulated Mac shares, as the kernel's
+// registry is shared. Each line on it is one compact JSON object. A request gets exactly one reply
+// (with "ok"); lines with "event" are pushed by the registry at any time and are kept for
+// `take_events` when they arrive while a reply is awaited.
+#pragma once
+
+#include "platform/system/unique_fd.h"
+
+#include <deque>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::iokit::sim {
+
+/// The registry's socket, or an empty string outside the simulation.
+std::string registry_socket_path();
+
+class RegistryConnection {
+public:
+  /// Connects to the registry; none when no registry runs (a machine with no HID devices).
+  static std::optional<RegistryConnection> connect();
+
+  RegistryConnection(RegistryConnection&&) noexcept;
+  RegistryConnection& operator=(RegistryConnection&&) noexcept;
+  ~RegistryConnection();
+
+  /// Sends `request` and waits for its reply; none when the registry has gone.
+  std::optional<nlohmann::json> request(const nlohmann::json& request);
+  /// Sends `message` without waiting for a reply; false when the registry has gone.
+  bool send(const nlohmann::json& message);
+  /// Moves the events received so far, and those readable now without waiting, to `out`. False
+  /// once the registry has closed the connection (the events before the end are still given).
+  bool take_events(std::vector<nlohmann::json>& out);
+  /// Whether events are held that `take_events` would give without reading.
+  bool has_events() const { return !events_.empty(); }
+  int fd() const { return fd_.get(); }
+
+private:
+  explicit RegistryConnection(UniqueFd fd);
+  /// Reads what arrives (waiting when `wait`); false at the end of the connection or on an error.
+  bool fill(bool wait);
+  /// Takes one complete line out of the input, if there is one.
+  std::optional<std::string> next_line();
+
+  UniqueFd fd_;
+  std::string input_;
+  std::deque<nlohmann::json> events_;
+};
+
+} // namespace platform::iokit::sim

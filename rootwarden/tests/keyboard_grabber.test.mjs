@@ -1,0 +1,280 @@
+// rootwarden's keyboard grabber, driven as its clients and the system see it: a client on the
+// grabber socket, keyboards of the simulated registry, and the daemon's standard output.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { lstatSync, mkdirSync, readlinkSync, symlinkSync, writeFileSync } from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { SimMac, program } from '../../sim/js/simmac.mjs';
+import {
+  addDevice, connectGrabber, deviceStates, grabberSocket, postValue, signNode, startGrabber, startHidd,
+} from '../../sim/js/keyboard.mjs';
+
+/** A simulated Mac with the registry, one keyboard, a signed client and rootwarden. */
+async function setUp({ keyboards = 1, args = [] } = {}) {
+  const mac = new SimMac();
+  await startHidd(mac);
+  const ids = [];
+  for (let i = 0; i < keyboards; ++i) ids.push(addDevice(mac));
+  signNode(mac);
+  const daemon = await startGrabber(mac, args);
+  return { mac, ids, daemon };
+}
+
+async function withSetUp(options, body) {
+  const context = await setUp(options);
+  try {
+    await body(context);
+  } finally {
+    context.mac.close();
+  }
+}
+
+const seizedBy = (daemon) => `seized ${daemon.pid}`;
+
+async function untilSeized(mac, daemon, ids) {
+  await mac.until(() => ids.every((id) => deviceStates(mac).get(id) === seizedBy(daemon)), { what: 'the keyboards to be seized' });
+}
+
+async function untilFree(mac, ids) {
+  await mac.until(() => ids.every((id) => deviceStates(mac).get(id) === 'free'), { what: 'the keyboards to be released' });
+}
+
+test('each value is written as one compact object, back to back, byte for byte', () =>
+  withSetUp({}, async ({ mac, ids: [id], daemon }) => {
+    const client = await connectGrabber(mac);
+    await mac.until(() => daemon.lines.includes(`opened ${id}`), { what: 'opened' });
+    const cases = [
+      [[7, 4, 1], '{"usage_page":7,"usage":4,"int_value":1}'],
+      [[7, 4, 0], '{"usage_page":7,"usage":4,"int_value":0}'],
+      [[7, 0, -1], '{"usage_page":7,"usage":0,"int_value":-1}'],
+      [[7, 1, 1], '{"usage_page":7,"usage":1,"int_value":1}'],
+      [[7, 4294967295, 1], '{"usage_page":7,"usage":4294967295,"int_value":1}'],
+      [[12, 233, 1], '{"usage_page":12,"usage":233,"int_value":1}'],
+      [[65281, 3, 1], '{"usage_page":65281,"usage":3,"int_value":1}'],
+      [[4294967295, 0, '-9223372036854775808'], '{"usage_page":4294967295,"usage":0,"int_value":-9223372036854775808}'],
+      [[255, 5, '9223372036854775807'], '{"usage_page":255,"usage":5,"int_value":9223372036854775807}'],
+    ];
+    for (const [[page, usage, value]] of cases) assert.equal(postValue(mac, id, page, usage, value), seizedBy(daemon));
+    const expected = cases.map(([, wire]) => wire).join('');
+    await mac.until(() => client.data.length >= expected.length, { what: 'every value' });
+    assert.equal(client.data.toString('utf8'), expected);
+    assert.equal(Buffer.byteLength(cases[0][1]), 40);
+    client.destroy();
+  }));
+
+test('no argument, or any first argument but "patchporter", is daemon mode', async () => {
+  for (const args of [[], ['patchporterx'], ['--help', 'patchporter']]) {
+    await withSetUp({ args }, async ({ mac, ids: [id], daemon }) => {
+      const client = await connectGrabber(mac);
+      await untilSeized(mac, daemon, [id]);
+      client.destroy();
+    });
+  }
+});
+
+test('a session ends by a byte, by a close, or by a close right after connecting', () =>
+  withSetUp({ keyboards: 2 }, async ({ mac, ids, daemon }) => {
+    const endings = {
+      byte: async (client) => {
+        client.write('x');
+        await mac.until(() => client.ended, { what: 'the daemon to close the connection' });
+      },
+      close: async (client) => client.end(),
+    };
+    for (const [how, end] of Object.entries(endings)) {
+      const client = await connectGrabber(mac);
+      await untilSeized(mac, daemon, ids);
+      assert.equal(postValue(mac, ids[0], 7, 4, 1), seizedBy(daemon), how);
+      await mac.until(() => client.data.length === 40, { what: 'the value' });
+      await end(client);
+      await untilFree(mac, ids);
+      assert.equal(postValue(mac, ids[0], 7, 4, 0), 'system', how);
+      client.destroy();
+    }
+    // Connect and close at once: the keyboards are still seized, then released.
+    const opened = daemon.lines.filter((l) => l.startsWith('opened')).length;
+    const quick = await connectGrabber(mac);
+    quick.destroy();
+    await mac.until(() => daemon.lines.filter((l) => l.startsWith('opened')).length === opened + 2, { what: 'opened lines' });
+    await untilFree(mac, ids);
+    // And the next client is served.
+    const next = await connectGrabber(mac);
+    await untilSeized(mac, daemon, ids);
+    next.destroy();
+    await untilFree(mac, ids);
+    assert.deepEqual(daemon.lines.filter((l) => !l.startsWith('opened')), [], 'no "closed" line at the end of a session');
+    for (const line of daemon.lines) assert.match(line, new RegExp(`^opened (${ids.join('|')})$`));
+  }));
+
+test('a second client waits, unaccepted, until the first has gone', () =>
+  withSetUp({}, async ({ mac, ids: [id], daemon }) => {
+    const first = await connectGrabber(mac);
+    await untilSeized(mac, daemon, [id]);
+    const second = await connectGrabber(mac);
+    postValue(mac, id, 7, 4, 1);
+    await mac.until(() => first.data.length === 40, { what: 'the first client to get the value' });
+    await sleep(100);
+    assert.equal(second.data.length, 0);
+    assert.equal(daemon.lines.length, 1);
+    first.destroy();
+    await mac.until(() => daemon.lines.length === 2, { what: 'the second session' });
+    await untilSeized(mac, daemon, [id]);
+    postValue(mac, id, 7, 5, 1);
+    await mac.until(() => second.data.length === 40, { what: 'the second client to get a value' });
+    assert.equal(second.data.toString(), '{"usage_page":7,"usage":5,"int_value":1}');
+    second.destroy();
+  }));
+
+test('a keyboard unplugged during a session is closed, and seized again under its new ID', () =>
+  withSetUp({ keyboards: 2 }, async ({ mac, ids: [a, b], daemon }) => {
+    const client = await connectGrabber(mac);
+    await untilSeized(mac, daemon, [a, b]);
+    mac.zolsim('hid', 'remove', a);
+    await mac.until(() => daemon.lines.includes(`closed ${a}`), { what: 'closed' });
+    const again = addDevice(mac);
+    assert.notEqual(again, a);
+    await mac.until(() => daemon.lines.includes(`opened ${again}`), { what: 'opened again' });
+    assert.equal(postValue(mac, again, 7, 6, 1), seizedBy(daemon));
+    assert.equal(postValue(mac, b, 7, 7, 1), seizedBy(daemon));
+    await mac.until(() => client.data.length === 80, { what: 'both values' });
+    // A keyboard that was never seized still gives "closed" when it goes.
+    const refusing = addDevice(mac, '--no-seize');
+    await sleep(50);
+    mac.zolsim('hid', 'remove', refusing);
+    await mac.until(() => daemon.lines.includes(`closed ${refusing}`), { what: 'closed of the unseized keyboard' });
+    assert.ok(!daemon.lines.includes(`opened ${refusing}`));
+    // Other HID devices are not keyboards and are never touched.
+    const mouse = addDevice(mac, '--page', '1', '--usage', '2');
+    mac.zolsim('hid', 'remove', mouse);
+    client.destroy();
+    await untilFree(mac, [again, b]);
+    assert.deepEqual(daemon.lines, [`opened ${a}`, `opened ${b}`, `closed ${a}`, `opened ${again}`, `closed ${refusing}`]);
+    for (const id of [a, b, again, refusing]) assert.ok(BigInt(id) > 2n ** 32n);
+  }));
+
+test('a keyboard that refuses seizing gives no line and no values; the others are seized', () =>
+  withSetUp({}, async ({ mac, ids: [good], daemon }) => {
+    const refusing = addDevice(mac, '--no-seize');
+    const closed = addDevice(mac, '--no-open');
+    const client = await connectGrabber(mac);
+    await untilSeized(mac, daemon, [good]);
+    assert.equal(postValue(mac, refusing, 7, 4, 1), 'system');
+    assert.equal(postValue(mac, closed, 7, 4, 1), 'system');
+    assert.equal(postValue(mac, good, 7, 9, 1), seizedBy(daemon));
+    await mac.until(() => client.data.length === 40, { what: 'the value of the seized keyboard' });
+    assert.equal(client.data.toString(), '{"usage_page":7,"usage":9,"int_value":1}');
+    await mac.until(() => daemon.lines.length === 1, { what: 'the opened line' });
+    await sleep(50);
+    assert.deepEqual(daemon.lines, [`opened ${good}`]);
+    client.destroy();
+  }));
+
+test('a foreign peer is closed at once and the next connection is served', async () => {
+  const mac = new SimMac();
+  try {
+    await startHidd(mac);
+    const id = addDevice(mac);
+    const daemon = await startGrabber(mac);
+    const foreign = await connectGrabber(mac);
+    await mac.until(() => foreign.ended, { what: 'the foreign peer to be closed' });
+    assert.equal(foreign.data.length, 0);
+    assert.equal(deviceStates(mac).get(id), 'free');
+    // Listed under another team, it is still foreign.
+    writeFileSync(mac.at('sim/codesign'), `exe OTHERTEAM9 ${process.execPath}\n`);
+    const other = await connectGrabber(mac);
+    await mac.until(() => other.ended, { what: 'the other team to be refused' });
+    signNode(mac);
+    const own = await connectGrabber(mac);
+    await untilSeized(mac, daemon, [id]);
+    own.destroy();
+    await mac.until(() => daemon.lines.length === 1, { what: 'the opened line' });
+    assert.deepEqual(daemon.lines, [`opened ${id}`]);
+  } finally {
+    mac.close();
+  }
+});
+
+test('a client that stops reading does not keep the keyboards seized once it ends the session', () =>
+  withSetUp({}, async ({ mac, ids: [id], daemon }) => {
+    const client = await connectGrabber(mac);
+    await untilSeized(mac, daemon, [id]);
+    client.pause();
+    // Far more than the socket buffers hold: the daemon's writes block.
+    postValue(mac, id, 7, 4, 1, '--repeat', '200000');
+    await sleep(200);
+    client.write('x');
+    await untilFree(mac, [id]);
+    client.destroy();
+    // The daemon goes on serving.
+    const next = await connectGrabber(mac);
+    await untilSeized(mac, daemon, [id]);
+    next.destroy();
+  }));
+
+test('a client that closes while values are being written does not end the daemon', () =>
+  withSetUp({}, async ({ mac, ids: [id], daemon }) => {
+    for (let round = 0; round < 3; ++round) {
+      const client = await connectGrabber(mac);
+      await untilSeized(mac, daemon, [id]);
+      postValue(mac, id, 7, 4, 1, '--repeat', '20000');
+      client.destroy();
+      await untilFree(mac, [id]);
+    }
+    assert.equal(daemon.exitCode, null);
+  }));
+
+test('a stale object at the socket path is removed, also a dangling link', async () => {
+  for (const stale of ['file', 'dangling link']) {
+    const mac = new SimMac();
+    try {
+      mkdirSync(mac.at('private/var/run'), { recursive: true });
+      if (stale === 'file') writeFileSync(mac.at(grabberSocket), 'left over');
+      else symlinkSync(mac.at('nowhere'), mac.at(grabberSocket));
+      assert.ok(lstatSync(mac.at(grabberSocket)));
+      await startHidd(mac);
+      const id = addDevice(mac);
+      signNode(mac);
+      const daemon = await startGrabber(mac);
+      assert.ok(lstatSync(mac.at(grabberSocket)).isSocket(), stale);
+      assert.throws(() => readlinkSync(mac.at(grabberSocket)));
+      const client = await connectGrabber(mac);
+      await untilSeized(mac, daemon, [id]);
+      client.destroy();
+    } finally {
+      mac.close();
+    }
+  }
+});
+
+test('with no registry there are no keyboards, and sessions still come and go', async () => {
+  const mac = new SimMac();
+  try {
+    signNode(mac);
+    const daemon = await startGrabber(mac);
+    const client = await connectGrabber(mac);
+    client.write('x');
+    await mac.until(() => client.ended, { what: 'the session to end' });
+    assert.deepEqual(daemon.lines, []);
+  } finally {
+    mac.close();
+  }
+});
+
+test('closed standard descriptors are reopened on /dev/null', async () => {
+  const mac = new SimMac();
+  try {
+    await startHidd(mac);
+    addDevice(mac);
+    signNode(mac);
+    mkdirSync(mac.at('private/var/run'), { recursive: true });
+    const daemon = mac.spawn('/bin/sh', ['-c', `exec "$0" <&- >&- 2>&-`, program('rootwarden')], { stdio: 'ignore' });
+    await mac.until(() => { try { return lstatSync(mac.at(grabberSocket)).isSocket(); } catch { return false; } }, { what: 'the socket' });
+    for (const fd of [0, 1, 2]) assert.equal(readlinkSync(`/proc/${daemon.pid}/fd/${fd}`), '/dev/null');
+    // Its "opened" lines go to /dev/null, and the grabber works.
+    const client = await connectGrabber(mac);
+    await mac.until(() => [...deviceStates(mac).values()][0] === `seized ${daemon.pid}`, { what: 'seized' });
+    client.destroy();
+  } finally {
+    mac.close();
+  }
+});
