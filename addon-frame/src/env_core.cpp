@@ -26,6 +26,15 @@ void reject_unhandled(Env env) {
     ZOL_NAPI_LIVE(napi_reject_deferred, env.raw(), deferred, error);
 }
 
+// False once the environment has stopped letting native code call into JavaScript (the host is
+// exiting or a Worker is being terminated): Node may still hand over queued calls then.
+bool can_run_js(napi_env env) {
+  napi_value undefined = nullptr;
+  bool same = false;
+  return node_api().napi_get_undefined(env, &undefined) == napi_ok &&
+         node_api().napi_strict_equals(env, undefined, undefined, &same) == napi_ok;
+}
+
 void free_env_data(napi_env, void* data, void*) {
   std::unique_ptr<AddonEnvData> owned(static_cast<AddonEnvData*>(data));
   owned->core()->close();
@@ -115,7 +124,7 @@ void EnvCore::channel_call(napi_env env, napi_value, void* context, void* data) 
   auto bits = reinterpret_cast<std::uintptr_t>(data);
   std::unique_ptr<Closure> closure(reinterpret_cast<Closure*>(bits & ~leave_pending_tag));
   auto* core = static_cast<EnvCore*>(context);
-  if (env == nullptr || !core->alive_) return; // teardown: dropped unrun
+  if (env == nullptr || !core->alive_ || !can_run_js(env)) return; // teardown: dropped unrun
   if (!closure) {
     core->sync_ref();
     return;

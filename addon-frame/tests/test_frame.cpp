@@ -356,7 +356,8 @@ Js<napi_value> read_ref_off_thread(CallContext& cx) {
 std::atomic<int> spin_started{0}, spin_unwound{0};
 
 Js<napi_value> spin_until_torn(CallContext& cx) {
-  JsChannel::acquire(cx).queue([](Env env) {
+  JsChannel channel = JsChannel::acquire(cx);
+  channel.queue([channel](Env env) {
     struct Mark {
       ~Mark() { ++spin_unwound; }
     } mark;

@@ -34,6 +34,13 @@ test('a folder, a link to one, and an item under a linked folder', async () => {
   });
 });
 
+test('the root of the file system', async () => {
+  mac.setState('volumes', [{ path: '/' }]);
+  const roots = await listing(fc, 1, null);
+  const root = roots.pages[0].items.find((i) => i.kind === 'drive');
+  assert.deepEqual(await fc.describeFolder(root.handle), { name: '/', location: '/' });
+});
+
 test('refused handles reject plainly, and never use up the description slots', async () => {
   for (let i = 0; i < 20; i++)
     await assert.rejects(fc.describeFolder(Buffer.alloc(40)), (e) =>

@@ -62,6 +62,20 @@ test('a folder: its items as objects, page by page', async () => {
   assert.deepEqual(sub.pages, [{ id: 4, items: [], last: true }]);
 });
 
+test('a name that is not UTF-8: no "name", U+FFFD in the display name, the raw bytes in the handle', async () => {
+  const dir = folderOf(mac, `Users/${login}/Raw`, 0);
+  const raw = Buffer.concat([Buffer.from(`${dir}/caf`), Buffer.from([0xe9]), Buffer.from('.txt')]);
+  writeFileSync(raw, 'x');
+  writeFileSync(Buffer.concat([Buffer.from(`${dir}/.`), Buffer.from([0xff])]), 'hidden by its dot');
+  const handle = handleOf(await listing(fc, 1, await homeHandle()), 'Raw');
+  const { pages } = await listing(fc, 2, handle);
+  assert.equal(pages[0].items.length, 1);
+  const item = pages[0].items[0];
+  assert.equal('name' in item, false);
+  assert.equal(item.displayName, 'caf\uFFFD.txt');
+  assert.deepEqual(item.handle.subarray(0, -32), raw);
+});
+
 test('400 entries come as 200, 200 and an empty last page', async () => {
   folderOf(mac, `Users/${login}/Four`, 400);
   const four = handleOf(await listing(fc, 1, await homeHandle()), 'Four');
@@ -117,9 +131,12 @@ test('after stop a listing delivers nothing more', async () => {
   const big = handleOf(await listing(fc, 1, await homeHandle()), 'Big');
   const seen = [];
   fc.listDirectory(8, big, (id, items, last) => seen.push(last), (id, kind) => seen.push(kind));
+  // Queued behind the running listing: never run.
+  fc.listDirectory(9, null, () => seen.push('roots'), () => seen.push('roots error'));
   fc.stop();
   await turns();
   await turns();
   assert.ok(!seen.includes(true) && !seen.includes('cancelled'), JSON.stringify(seen));
+  assert.ok(!seen.includes('roots') && !seen.includes('roots error'), JSON.stringify(seen));
   fc.start();
 });

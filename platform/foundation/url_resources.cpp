@@ -13,13 +13,21 @@ namespace platform::foundation {
 
 namespace {
 
-// The last component of a path, or empty when it has none ("/").
-std::string_view last_component(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/')
-    path.remove_suffix(1);
-  size_t slash = path.rfind('/');
-  std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return last == "/" ? std::string_view() : last;
+// The name of the item a path leads to: "/a/b/." is the folder b, "/a/b/.." the folder a.
+std::string item_name(std::string_view path) {
+  std::vector<std::string_view> names;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (part == "..") {
+      if (!names.empty())
+        names.pop_back();
+    } else if (!part.empty() && part != ".") {
+      names.push_back(part);
+    }
+  }
+  return names.empty() ? std::string() : std::string(names.back());
 }
 
 // Folder extensions that the Finder shows and copies as one item.
@@ -85,7 +93,7 @@ std::optional<ResourceValue> Url::resource_value(ResourceKey key) const {
   }
   if (!exists())
     return std::nullopt;
-  std::string_view name = last_component(path_);
+  std::string name = item_name(path_);
   switch (key) {
   case ResourceKey::LocalizedName:
     if (name.empty())
@@ -133,9 +141,8 @@ std::optional<std::vector<Url>> mounted_volume_urls(unsigned options) {
     Url url(path);
     url.volume_ = Url::Volume{};
     url.volume_->browsable = visible;
-    std::string_view name = last_component(path);
-    if (!name.empty())
-      url.volume_->name = std::string(name);
+    if (std::string name = item_name(path); !name.empty())
+      url.volume_->name = std::move(name);
     out.push_back(std::move(url));
   }
   return out;

@@ -52,6 +52,10 @@ TEST(UrlResources, NamesHiddenAndPackages) {
   EXPECT_EQ(value(sim.at("/f/Tool.app"), ResourceKey::IsPackage), ResourceValue(true));
   EXPECT_EQ(value(sim.at("/f/file.app"), ResourceKey::IsPackage), ResourceValue(false));
   EXPECT_EQ(value(sim.at("/f/visible.txt"), ResourceKey::VolumeIsBrowsable), std::nullopt);
+  // A path ending in "." or ".." leads to a folder, and the values are that folder's.
+  EXPECT_EQ(value(sim.at("/f/Tool.app/."), ResourceKey::LocalizedName), ResourceValue("Tool.app"));
+  EXPECT_EQ(value(sim.at("/f/Tool.app/.."), ResourceKey::LocalizedName), ResourceValue("f"));
+  EXPECT_EQ(value(sim.at("/f/Tool.app/.."), ResourceKey::IsHidden), ResourceValue(false));
   // Like NSURL, nothing is known of an item that is not there.
   for (ResourceKey key : {ResourceKey::LocalizedName, ResourceKey::IsHidden, ResourceKey::IsPackage})
     EXPECT_EQ(value(sim.at("/f/.missing"), key), std::nullopt);

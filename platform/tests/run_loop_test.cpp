@@ -24,9 +24,10 @@ public:
     std::uint64_t n;
     while (::read(fd_.get(), &n, sizeof n) > 0) {
     }
-    ++performed;
+    // The work first, then the count: a waiter that sees the count sees what the work did.
     if (on_perform)
       on_perform();
+    ++performed;
   }
   std::atomic<int> performed{0};
   std::function<void()> on_perform;
