@@ -2,7 +2,7 @@
 // grabber socket, keyboards of the simulated registry, and the daemon's standard output.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { lstatSync, mkdirSync, readlinkSync, symlinkSync, writeFileSync } from 'node:fs';
+import { lstatSync, mkdirSync, readFileSync, readdirSync, readlinkSync, symlinkSync, writeFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { SimMac, program } from '../../sim/js/simmac.mjs';
 import {
@@ -282,3 +282,25 @@ test('closed standard descriptors are reopened on /dev/null', async () => {
     mac.close();
   }
 });
+
+test('every socket the daemon holds during a session is close-on-exec', () =>
+  withSetUp({}, async ({ mac, ids: [id], daemon }) => {
+    const client = await connectGrabber(mac);
+    await untilSeized(mac, daemon, [id]);
+    // Beyond the standard descriptors, which the daemon inherits (here sockets of the test).
+    const sockets = readdirSync(`/proc/${daemon.pid}/fd`).filter((fd) => {
+      if (Number(fd) <= 2) return false;
+      try {
+        return readlinkSync(`/proc/${daemon.pid}/fd/${fd}`).startsWith('socket:');
+      } catch {
+        return false;
+      }
+    });
+    // The listener, the connection and its duplicate, the registry's connections, the services.
+    assert.ok(sockets.length >= 5, `${sockets.length} sockets`);
+    for (const fd of sockets) {
+      const flags = /flags:\s+(\d+)/.exec(readFileSync(`/proc/${daemon.pid}/fdinfo/${fd}`, 'utf8'))[1];
+      assert.ok((parseInt(flags, 8) & 0o2000000) !== 0, `descriptor ${fd} is not close-on-exec`);
+    }
+    client.destroy();
+  }));
