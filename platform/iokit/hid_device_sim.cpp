@@ -7,6 +7,7 @@
 #include "platform/system/sim_state.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <vector>
 #include <nlohmann/json.hpp>
@@ -35,6 +36,26 @@ struct HidDevice::State {
 
 namespace {
 
+/// "v PAGE USAGE INT"
+std::optional<HidValue> parse_value_line(std::string_view line) {
+  if (!sim::is_value_line(line))
+    return std::nullopt;
+  const char* p = line.data() + 2;
+  const char* end = line.data() + line.size();
+  std::uint32_t page = 0, usage = 0;
+  std::int64_t integer = 0;
+  auto a = std::from_chars(p, end, page);
+  if (a.ec != std::errc() || a.ptr == end || *a.ptr != ' ')
+    return std::nullopt;
+  auto b = std::from_chars(a.ptr + 1, end, usage);
+  if (b.ec != std::errc() || b.ptr == end || *b.ptr != ' ')
+    return std::nullopt;
+  auto c = std::from_chars(b.ptr + 1, end, integer);
+  if (c.ec != std::errc() || c.ptr != end)
+    return std::nullopt;
+  return HidValue(HidElement(page, usage), integer);
+}
+
 class DeviceSource : public cf::RunLoopSource {
 public:
   explicit DeviceSource(std::weak_ptr<HidDevice::State> state) : state_(std::move(state)) {}
@@ -51,14 +72,12 @@ public:
     auto s = state_.lock();
     if (!s || s->ended)
       return;
-    std::vector<nlohmann::json> events;
+    std::vector<std::string> events;
     s->ended = !s->connection->take_events(events);
-    for (const auto& event : events) {
-      if (event.value("event", "") != "value" || !s->callback)
-        continue;
-      HidValue value(HidElement(event.value("page", 0u), event.value("usage", 0u)),
-                     event.value("value", std::int64_t{0}));
-      s->callback(kIOReturnSuccess, s->owner, value);
+    for (const auto& line : events) {
+      std::optional<HidValue> value = parse_value_line(line);
+      if (value && s->callback)
+        s->callback(kIOReturnSuccess, s->owner, *value);
     }
   }
 

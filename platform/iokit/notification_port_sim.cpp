@@ -83,11 +83,14 @@ public:
       ServiceIterator::Impl& impl = *it->impl_;
       if (!impl.connection || impl.ended)
         continue;
-      std::vector<nlohmann::json> events;
+      std::vector<std::string> events;
       impl.ended = !impl.connection->take_events(events);
       std::size_t before = impl.services.size();
-      for (const auto& event : events)
-        impl.take(event.value("services", nlohmann::json()));
+      for (const auto& line : events) {
+        nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+        if (event.is_object())
+          impl.take(event.value("services", nlohmann::json()));
+      }
       if (impl.services.size() > before && impl.handler)
         impl.handler(*it);
     }

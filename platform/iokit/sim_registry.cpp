@@ -65,11 +65,15 @@ bool RegistryConnection::fill(bool wait) {
 }
 
 std::optional<std::string> RegistryConnection::next_line() {
-  std::size_t end = input_.find('\n');
-  if (end == std::string::npos)
+  std::size_t end = input_.find('\n', consumed_);
+  if (end == std::string::npos) {
+    // Taken lines are dropped from the front once per read, not once per line.
+    input_.erase(0, consumed_);
+    consumed_ = 0;
     return std::nullopt;
-  std::string line = input_.substr(0, end);
-  input_.erase(0, end + 1);
+  }
+  std::string line = input_.substr(consumed_, end - consumed_);
+  consumed_ = end + 1;
   return line;
 }
 
@@ -78,29 +82,30 @@ std::optional<nlohmann::json> RegistryConnection::request(const nlohmann::json& 
     return std::nullopt;
   for (;;) {
     while (std::optional<std::string> line = next_line()) {
+      if (is_value_line(*line)) {
+        events_.push_back(std::move(*line));
+        continue;
+      }
       nlohmann::json message = nlohmann::json::parse(*line, nullptr, false);
       if (!message.is_object())
         return std::nullopt;
-      if (message.contains("event"))
-        events_.push_back(std::move(message));
-      else
+      if (!message.contains("event"))
         return message;
+      events_.push_back(std::move(*line));
     }
     if (!fill(/*wait=*/true))
       return std::nullopt;
   }
 }
 
-bool RegistryConnection::take_events(std::vector<nlohmann::json>& out) {
+bool RegistryConnection::take_events(std::vector<std::string>& out) {
   bool open = fill(/*wait=*/false);
-  while (std::optional<std::string> line = next_line()) {
-    nlohmann::json message = nlohmann::json::parse(*line, nullptr, false);
-    if (message.is_object() && message.contains("event"))
-      events_.push_back(std::move(message));
-  }
   for (auto& e : events_)
     out.push_back(std::move(e));
   events_.clear();
+  // Whatever else arrives unasked is an event.
+  while (std::optional<std::string> line = next_line())
+    out.push_back(std::move(*line));
   return open;
 }
 

@@ -55,6 +55,10 @@ test('each value is written as one compact object, back to back, byte for byte',
       [[255, 5, '9223372036854775807'], '{"usage_page":255,"usage":5,"int_value":9223372036854775807}'],
     ];
     for (const [[page, usage, value]] of cases) assert.equal(postValue(mac, id, page, usage, value), seizedBy(daemon));
+    // A burst in one request keeps its order: the usages count up.
+    assert.equal(postValue(mac, id, 7, 4294967294, 0, '--sequence', '3'), seizedBy(daemon));
+    cases.push([[], '{"usage_page":7,"usage":4294967294,"int_value":0}'], [[], '{"usage_page":7,"usage":4294967295,"int_value":0}'],
+      [[], '{"usage_page":7,"usage":0,"int_value":0}']);
     const expected = cases.map(([, wire]) => wire).join('');
     await mac.until(() => client.data.length >= expected.length, { what: 'every value' });
     assert.equal(client.data.toString('utf8'), expected);

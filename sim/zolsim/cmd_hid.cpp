@@ -21,7 +21,7 @@ using nlohmann::json;
 constexpr std::string_view kHelp =
     "usage: zolsim hid add [--page P] [--usage U] [--no-seize] [--no-open]\n"
     "       zolsim hid remove ID\n"
-    "       zolsim hid value ID PAGE USAGE INT [--repeat N]\n"
+    "       zolsim hid value ID PAGE USAGE INT [--repeat N | --sequence N]\n"
     "       zolsim hid value ID --stdin\n"
     "       zolsim hid list\n"
     "\n"
@@ -32,7 +32,9 @@ constexpr std::string_view kHelp =
     "  remove  unplugs the device: its terminate notifications go out.\n"
     "  value   posts one input value (usage page, usage, integer value) and prints who received\n"
     "          it: \"seized PID\", \"opened PID[,PID...]\" or \"system\". --repeat N posts the same\n"
-    "          value N times in a row and prints once. --stdin posts one value for each line\n"
+    "          value N times in a row and prints once; --sequence N posts N values in a row\n"
+    "          whose usage counts up by one from USAGE (wrapping at 2^32) and prints once.\n"
+    "          --stdin posts one value for each line\n"
     "          \"PAGE USAGE INT\" of standard input as it arrives and prints one answer a line.\n"
     "  list    prints one line per device: \"ID PAGE USAGE free\", \"ID PAGE USAGE seized PID\" or\n"
     "          \"ID PAGE USAGE opened PID[,PID...]\".\n";
@@ -145,16 +147,19 @@ int value(std::span<char* const> args) {
     auto registry = connect_registry();
     return registry ? value_lines(*registry, *id) : 1;
   }
-  if (args.size() != 4 && !(args.size() == 6 && std::string_view(args[4]) == "--repeat"))
-    return usage_error("hid", "value takes ID PAGE USAGE INT [--repeat N]");
+  bool counted = args.size() == 6 && (std::string_view(args[4]) == "--repeat" ||
+                                      std::string_view(args[4]) == "--sequence");
+  if (args.size() != 4 && !counted)
+    return usage_error("hid", "value takes ID PAGE USAGE INT [--repeat N | --sequence N]");
   auto request = value_request(*id, args[1], args[2], args[3]);
   if (!request)
     return usage_error("hid", "PAGE and USAGE are numbers from 0 to 4294967295, INT a 64-bit integer");
   if (args.size() == 6) {
     auto repeat = parse_number<std::uint64_t>(args[5]);
     if (!repeat || *repeat == 0)
-      return usage_error("hid", "--repeat takes a positive count");
+      return usage_error("hid", "--repeat and --sequence take a positive count");
     (*request)["repeat"] = *repeat;
+    (*request)["sequence"] = std::string_view(args[4]) == "--sequence";
   }
   auto registry = connect_registry();
   if (!registry)

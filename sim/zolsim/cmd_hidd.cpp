@@ -238,12 +238,17 @@ json Registry::reply_value(const json& r) {
     receivers.push_back(s);
   else
     receivers = openers_of(id);
-  std::string line = json{{"event", "value"}, {"page", page}, {"usage", usage}, {"value", value}}.dump();
-  line.push_back('\n');
+  // A sequence counts the usage up by one from value to value.
+  bool sequence = r.value("sequence", false);
+  std::string line;
   for (Client* c : receivers) {
-    c->out.reserve(c->out.size() + line.size() * repeat);
-    for (std::uint64_t i = 0; i < repeat; ++i)
+    for (std::uint64_t i = 0; i < repeat; ++i) {
+      if (i == 0 || sequence) {
+        std::uint32_t u = sequence ? static_cast<std::uint32_t>(usage + i) : usage;
+        line = "v " + std::to_string(page) + ' ' + std::to_string(u) + ' ' + std::to_string(value) + '\n';
+      }
       c->out += line;
+    }
     flush(*c);
   }
   return {{"ok", true}, {"to", holders(id)}};

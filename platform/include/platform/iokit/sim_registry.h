@@ -1,8 +1,9 @@
 // The connection to the simulated IOKit registry, the `zolsim hidd` service at
 // `$ZOL_SIM_ROOT/sim/hid.sock` that every process of the simulated Mac shares, as the kernel's
-// registry is shared. Each line on it is one compact JSON object. A request gets exactly one reply
-// (with "ok"); lines with "event" are pushed by the registry at any time and are kept for
-// `take_events` when they arrive while a reply is awaited.
+// registry is shared. Each line on it is one compact JSON object, except an input value pushed to
+// a device object, which is the line "v PAGE USAGE INT" (the one frequent message, kept cheap to
+// read). A request gets exactly one reply (with "ok"); events (objects with "event", and values)
+// are pushed at any time and are kept for `take_events` when they arrive while a reply is awaited.
 #pragma once
 
 #include "platform/system/unique_fd.h"
@@ -11,12 +12,16 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::iokit::sim {
 
 /// The registry's socket, or an empty string outside the simulation.
 std::string registry_socket_path();
+
+/// Whether `line` is an input value pushed to a device object ("v PAGE USAGE INT").
+inline bool is_value_line(std::string_view line) { return line.starts_with("v "); }
 
 class RegistryConnection {
 public:
@@ -31,9 +36,9 @@ public:
   std::optional<nlohmann::json> request(const nlohmann::json& request);
   /// Sends `message` without waiting for a reply; false when the registry has gone.
   bool send(const nlohmann::json& message);
-  /// Moves the events received so far, and those readable now without waiting, to `out`. False
-  /// once the registry has closed the connection (the events before the end are still given).
-  bool take_events(std::vector<nlohmann::json>& out);
+  /// Moves the event lines received so far, and those readable now without waiting, to `out`.
+  /// False once the registry has closed the connection (the events before the end are still given).
+  bool take_events(std::vector<std::string>& out);
   /// Whether events are held that `take_events` would give without reading.
   bool has_events() const { return !events_.empty(); }
   int fd() const { return fd_.get(); }
@@ -47,7 +52,8 @@ private:
 
   UniqueFd fd_;
   std::string input_;
-  std::deque<nlohmann::json> events_;
+  std::size_t consumed_ = 0; ///< the bytes of `input_` already taken as lines
+  std::deque<std::string> events_;
 };
 
 } // namespace platform::iokit::sim

@@ -1,0 +1,299 @@
+// keycatch as the host uses it: against a stand-in grabber (this test listening on the grabber
+// socket, to write any stream it likes) and against rootwarden with the simulated keyboards.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import net from 'node:net';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { spawnSync } from 'node:child_process';
+import path from 'node:path';
+import { SimMac, buildDir, loadAddon } from '../../sim/js/simmac.mjs';
+import { addDevice, deviceStates, grabberSocket, postValue, signNode, startGrabber, startHidd } from '../../sim/js/keyboard.mjs';
+
+const keycatch = loadAddon('keycatch');
+const addonPath = (name) => path.join(buildDir, 'addons', `${name}.node`);
+
+/** A simulated Mac that this process lives in, with a stand-in grabber listening. */
+async function withFakeGrabber(body) {
+  const mac = new SimMac().enter();
+  mkdirSync(mac.at('private/var/run'), { recursive: true });
+  const peers = [];
+  const server = net.createServer((socket) => {
+    socket.gone = false;
+    socket.on('close', () => (socket.gone = true));
+    socket.on('error', () => {});
+    peers.push(socket);
+  });
+  await new Promise((resolve) => server.listen(mac.at(grabberSocket), resolve));
+  try {
+    await body({ mac, peers });
+  } finally {
+    keycatch.stop();
+    await new Promise((resolve) => server.close(resolve));
+    for (const p of peers) p.destroy();
+    mac.close();
+  }
+}
+
+function collector() {
+  const events = [];
+  const onEvent = (e) => events.push(e);
+  return { events, onEvent };
+}
+
+test('the exports are start, stop and checkPermission, in this order', () => {
+  assert.deepEqual(Object.keys(keycatch), ['start', 'stop', 'checkPermission']);
+});
+
+test('argument faults throw the frame\'s TypeError, also while started', () =>
+  withFakeGrabber(async ({ mac }) => {
+    const check = () => {
+      assert.throws(() => keycatch.start(), { name: 'TypeError', message: 'not enough arguments' });
+      assert.throws(() => keycatch.start(42), { name: 'TypeError', message: 'failed to downcast any to function' });
+      assert.throws(() => keycatch.checkPermission(), { name: 'TypeError', message: 'not enough arguments' });
+      assert.throws(() => keycatch.checkPermission('x'), { name: 'TypeError', message: 'failed to downcast any to function' });
+    };
+    check();
+    assert.equal(keycatch.stop(), undefined);
+    assert.equal(keycatch.start(() => {}), undefined);
+    check();
+    assert.throws(() => keycatch.start(() => {}), { name: 'Error', message: 'already running' });
+    assert.equal(keycatch.stop(), undefined);
+    assert.equal(keycatch.stop(), undefined);
+    void mac;
+  }));
+
+test('start without a daemon throws and leaves the add-on stopped', async () => {
+  const mac = new SimMac().enter();
+  try {
+    assert.throws(() => keycatch.start(() => {}), (e) => e instanceof Error && /keyboard grabber/.test(e.message));
+    mkdirSync(mac.at('private/var/run'), { recursive: true });
+    const server = net.createServer(() => {});
+    await new Promise((resolve) => server.listen(mac.at(grabberSocket), resolve));
+    keycatch.start(() => {});
+    keycatch.stop();
+    await new Promise((resolve) => server.close(resolve));
+  } finally {
+    mac.close();
+  }
+});
+
+test('the reader takes every accepted form, filters by page and names each type', () =>
+  withFakeGrabber(async ({ mac, peers }) => {
+    const { events, onEvent } = collector();
+    keycatch.start(onEvent);
+    await mac.until(() => peers.length === 1, { what: 'the connection' });
+    const stream = [
+      '{"usage_page":7,"usage":4,"int_value":1}{"usage_page":7,"usage":4,"int_value":0}', // back to back
+      ' \n\t\r{"usage":5,"int_value":-3,"usage_page":7}', // whitespace, another member order
+      '{"usage_page":7,"extra":{"deep":[1,2,{"usage":9}]},"usage":6,"int_value":2,"more":"x"}',
+      '[7,7,1]',
+      '{"usage_page":7,"usage":1,"int_value":1}', // ErrorRollOver
+      '{"usage_page":7,"usage":4294967295,"int_value":1}',
+      '{"usage_page":7,"usage":0,"int_value":1}',
+      '{"usage_page":12,"usage":233,"int_value":1}',
+      '{"usage_page":255,"usage":3,"int_value":0}',
+      '{"usage_page":65281,"usage":4294967295,"int_value":9223372036854775807}',
+      '{"usage_page":8,"usage":1,"int_value":1}', // LEDs
+      '{"usage_page":1,"usage":6,"int_value":1}',
+      '{"usage_page":65280,"usage":4,"int_value":1}',
+      '{"usage_page":7,"usage":8,"int_value":-9223372036854775808}\n',
+    ].join('');
+    // In pieces, as a socket may deliver it.
+    for (let i = 0; i < stream.length; i += 7) {
+      peers[0].write(stream.slice(i, i + 7));
+      if (i % 70 === 0) await sleep(1);
+    }
+    const expected = [
+      { type: 'hid', keyCode: 4, released: false },
+      { type: 'hid', keyCode: 4, released: true },
+      { type: 'hid', keyCode: 5, released: false },
+      { type: 'hid', keyCode: 6, released: false },
+      { type: 'hid', keyCode: 7, released: false },
+      { type: 'hid', keyCode: 0, released: false },
+      { type: 'hidConsumer', keyCode: 233, released: false },
+      { type: 'appleVendorTopCase', keyCode: 3, released: true },
+      { type: 'appleVendorKeyboard', keyCode: 4294967295, released: false },
+      { type: 'hid', keyCode: 8, released: false },
+    ];
+    await mac.until(() => events.length === expected.length, { what: 'the events' });
+    assert.deepEqual(events, expected);
+    for (const e of events) assert.deepEqual(Object.keys(e), ['type', 'keyCode', 'released']);
+  }));
+
+test('a value that is not a message ends the reader quietly; the add-on stays started', async () => {
+  const broken = [
+    '{"usage_page":7.0,"usage":4,"int_value":1}', '{"usage_page":7,"usage":4294967296,"int_value":1}',
+    '{"usage_page":7,"usage":"4","int_value":1}', '{"usage_page":7,"usage":4}',
+    '{"usage_page":7,"usage":4,"usage":4,"int_value":1}', '[7,4]', '[7,4,1,1]', 'null', 'x',
+    '{"usage_page":7,"usage":4,"int_value":9223372036854775808}',
+  ];
+  for (const bad of broken) {
+    await withFakeGrabber(async ({ mac, peers }) => {
+      const { events, onEvent } = collector();
+      keycatch.start(onEvent);
+      await mac.until(() => peers.length === 1, { what: 'the connection' });
+      peers[0].write(`[7,4,1]${bad}[7,5,1]`);
+      await mac.until(() => events.length === 1, { what: 'the first event' });
+      await sleep(30);
+      assert.deepEqual(events, [{ type: 'hid', keyCode: 4, released: false }], bad);
+      assert.throws(() => keycatch.start(() => {}), { message: 'already running' });
+      keycatch.stop();
+      await mac.until(() => peers[0].gone, { what: 'the close' });
+    });
+  }
+});
+
+test('when the daemon closes, no more events come, start still throws and stop works', () =>
+  withFakeGrabber(async ({ mac, peers }) => {
+    const { events, onEvent } = collector();
+    keycatch.start(onEvent);
+    await mac.until(() => peers.length === 1, { what: 'the connection' });
+    peers[0].end('[7,4,1]');
+    await mac.until(() => events.length === 1, { what: 'the event' });
+    assert.throws(() => keycatch.start(() => {}), { message: 'already running' });
+    keycatch.stop();
+    // And a new start reconnects.
+    keycatch.start(onEvent);
+    await mac.until(() => peers.length === 2, { what: 'the second connection' });
+    peers[1].write('[7,9,0]');
+    await mac.until(() => events.length === 2, { what: 'the second event' });
+    assert.deepEqual(events[1], { type: 'hid', keyCode: 9, released: true });
+  }));
+
+test('stop closes the connection; events posted before it are not given to the stopped function', () =>
+  withFakeGrabber(async ({ mac, peers }) => {
+    const first = collector();
+    keycatch.start(first.onEvent);
+    await mac.until(() => peers.length === 1, { what: 'the connection' });
+    peers[0].write('[7,4,1]');
+    await mac.until(() => first.events.length === 1, { what: 'an event' });
+    // The value arrives and is posted while this thread is busy; stop comes before the posted
+    // closure can run.
+    peers[0].write('[7,5,1]');
+    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 100);
+    keycatch.stop();
+    await mac.until(() => peers[0].gone, { what: 'the daemon to see the close' });
+    await sleep(20);
+    assert.equal(first.events.length, 1);
+  }));
+
+test('an event function may stop the interception itself', () =>
+  withFakeGrabber(async ({ mac, peers }) => {
+    let calls = 0;
+    keycatch.start(() => {
+      ++calls;
+      keycatch.stop();
+    });
+    await mac.until(() => peers.length === 1, { what: 'the connection' });
+    peers[0].write('[7,4,1][7,5,1]');
+    await mac.until(() => peers[0].gone, { what: 'the close' });
+    await sleep(20);
+    assert.equal(calls, 1);
+  }));
+
+test('a throw of the event function is left pending for the host, which reports it', async () => {
+  // In a host of its own, which treats a pending exception as uncaught and ends.
+  const mac = new SimMac();
+  try {
+    mkdirSync(mac.at('private/var/run'), { recursive: true });
+    const script = `
+      import net from 'node:net';
+      import { createRequire } from 'node:module';
+      const keycatch = createRequire(import.meta.url)(${JSON.stringify(addonPath('keycatch'))});
+      process.on('unhandledRejection', () => { console.error('a rejection'); process.exit(3); });
+      process.on('uncaughtException', (e) => { console.error('uncaught: ' + e.message); process.exit(4); });
+      const server = net.createServer((s) => s.write('[7,4,1]'));
+      server.listen(${JSON.stringify(mac.at(grabberSocket))}, () =>
+        keycatch.start(() => { throw new Error('thrown by the event function'); }));`;
+    const result = spawnSync(process.execPath,
+      ['--force-node-api-uncaught-exceptions-policy=true', '--input-type=module', '-e', script],
+      { env: mac.env, encoding: 'utf8', timeout: 20000 });
+    assert.equal(result.status, 4, result.stderr);
+    assert.match(result.stderr, /uncaught: thrown by the event function/);
+  } finally {
+    mac.close();
+  }
+});
+
+/** A simulated Mac with the registry, rootwarden and this process signed, which it lives in. */
+async function withDaemon(body) {
+  const mac = new SimMac().enter();
+  try {
+    await startHidd(mac);
+    signNode(mac);
+    const daemon = await startGrabber(mac);
+    await body({ mac, daemon });
+  } finally {
+    keycatch.stop();
+    mac.close();
+  }
+}
+
+test('keys typed on a seized keyboard reach the event function, and stop releases it', () =>
+  withDaemon(async ({ mac, daemon }) => {
+    const id = addDevice(mac);
+    const { events, onEvent } = collector();
+    keycatch.start(onEvent);
+    await mac.until(() => deviceStates(mac).get(id) === `seized ${daemon.pid}`, { what: 'the seize' });
+    for (const usage of [11, 8]) { // "h", "e"
+      assert.equal(postValue(mac, id, 7, usage, 1), `seized ${daemon.pid}`);
+      assert.equal(postValue(mac, id, 7, usage, 0), `seized ${daemon.pid}`);
+    }
+    postValue(mac, id, 7, 1, 1); // ErrorRollOver: dropped
+    postValue(mac, id, 12, 233, 1);
+    await mac.until(() => events.length === 5, { what: 'the events' });
+    assert.deepEqual(events, [
+      { type: 'hid', keyCode: 11, released: false }, { type: 'hid', keyCode: 11, released: true },
+      { type: 'hid', keyCode: 8, released: false }, { type: 'hid', keyCode: 8, released: true },
+      { type: 'hidConsumer', keyCode: 233, released: false },
+    ]);
+    keycatch.stop();
+    await mac.until(() => deviceStates(mac).get(id) === 'free', { what: 'the release' });
+    assert.equal(postValue(mac, id, 7, 4, 1), 'system');
+  }));
+
+function checkPermission() {
+  return new Promise((resolve) => {
+    const answers = [];
+    keycatch.checkPermission((allowed) => {
+      answers.push(allowed);
+      setTimeout(() => resolve(answers), 30);
+    });
+  });
+}
+
+test('checkPermission answers once: false without keyboards or permission, true otherwise', () =>
+  withDaemon(async ({ mac }) => {
+    assert.deepEqual(await checkPermission(), [false], 'no keyboard');
+    addDevice(mac, '--page', '12', '--usage', '1');
+    assert.deepEqual(await checkPermission(), [false], 'no keyboard, only a consumer device');
+    const id = addDevice(mac);
+    assert.deepEqual(await checkPermission(), [true], 'a keyboard');
+    mac.setState('inputMonitoring', false);
+    assert.deepEqual(await checkPermission(), [false], 'Input Monitoring refused');
+    mac.setState('inputMonitoring', true);
+    addDevice(mac, '--no-open');
+    assert.deepEqual(await checkPermission(), [true], 'one keyboard opens');
+    assert.equal(deviceStates(mac).get(id), 'free', 'the probe closes what it opened');
+  }));
+
+test('checkPermission answers without a daemon and beside a started interception', async () => {
+  const mac = new SimMac().enter();
+  try {
+    assert.deepEqual(await checkPermission(), [false], 'no registry, no keyboards');
+  } finally {
+    mac.close();
+  }
+  await withDaemon(async ({ mac, daemon }) => {
+    const id = addDevice(mac);
+    const { events, onEvent } = collector();
+    keycatch.start(onEvent);
+    await mac.until(() => deviceStates(mac).get(id) === `seized ${daemon.pid}`, { what: 'the seize' });
+    const answers = await checkPermission();
+    assert.equal(answers.length, 1);
+    assert.equal(typeof answers[0], 'boolean');
+    postValue(mac, id, 7, 4, 1);
+    await mac.until(() => events.length === 1, { what: 'an event after the probe' });
+  });
+});
