@@ -153,7 +153,8 @@ class ServiceGone : public ::testing::TestWithParam<GoneCase> {};
 
 TEST_P(ServiceGone, PostsFailOnceTheServiceSocketIsClosedOrRemoved) {
   sim::testing::SimRoot root;
-  kvhc_testing::FakeService fake({"--protocol", "v3", GetParam().option, "1"});
+  // After two datagrams, the first heartbeat and the initialize, in whichever order they come.
+  kvhc_testing::FakeService fake({"--protocol", "v3", GetParam().option, "2"});
   ASSERT_TRUE(fake.ready());
   auto keyboard = kvhc::new_virtual_keyboard();
   ASSERT_TRUE(keyboard) << keyboard.error().description;

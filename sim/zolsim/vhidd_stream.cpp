@@ -102,6 +102,8 @@ void serve_connection(platform::UniqueFd connection, std::uint64_t id, const Opt
       log.event("removed", path);
     }
     if (options.close_after && received == *options.close_after) {
+      // Closed before the line is logged, so a test that sees "closed" finds the connection gone.
+      connection.reset();
       log.event("closed", name);
       return;
     }
