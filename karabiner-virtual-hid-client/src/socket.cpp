@@ -71,24 +71,11 @@ tl::expected<void, Failure> send_datagram(int fd, const UnixAddress& to,
   return {};
 }
 
-bool read_exact(int fd, std::span<std::uint8_t> bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::recv(fd, bytes.data() + done, bytes.size() - done, 0);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool discard_exact(int fd, std::uint64_t count) {
   std::uint8_t chunk[256];
   while (count > 0) {
     size_t want = count < sizeof chunk ? static_cast<size_t>(count) : sizeof chunk;
-    if (!read_exact(fd, std::span(chunk, want)))
+    if (!platform::read_exact(fd, std::span(chunk, want)))
       return false;
     count -= want;
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "karabiner_virtual_hid_client/failure.h"
+#include "platform/system/fd_io.h"
 #include "platform/system/unique_fd.h"
 
 #include <chrono>
@@ -45,9 +46,6 @@ tl::expected<void, Failure> send_whole(int fd, std::span<const std::uint8_t> byt
 /// Sends `bytes` as one datagram to `to`, without SIGPIPE; a short or timed-out send is a failure.
 tl::expected<void, Failure> send_datagram(int fd, const UnixAddress& to,
                                           std::span<const std::uint8_t> bytes);
-
-/// Reads exactly `bytes.size()` bytes; false at end of stream or on an error.
-bool read_exact(int fd, std::span<std::uint8_t> bytes);
 
 /// Reads and drops `count` bytes in bounded chunks; false at end of stream or on an error.
 bool discard_exact(int fd, std::uint64_t count);

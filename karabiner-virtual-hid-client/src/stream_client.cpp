@@ -116,13 +116,13 @@ void StreamClient::run_discarding_reader() {
 void StreamClient::run_answering_reader() {
   while (true) {
     std::array<std::uint8_t, 4> prefix;
-    if (!read_exact(connection_.get(), prefix))
+    if (!platform::read_exact(connection_.get(), prefix))
       return;
     std::uint32_t length = (std::uint32_t{prefix[0]} << 24) | (std::uint32_t{prefix[1]} << 16) |
                            (std::uint32_t{prefix[2]} << 8) | std::uint32_t{prefix[3]};
     std::array<std::uint8_t, kKeptOfMessage> kept;
     std::size_t keep = std::min<std::size_t>(length, kept.size());
-    if (!read_exact(connection_.get(), std::span(kept.data(), keep)) ||
+    if (!platform::read_exact(connection_.get(), std::span(kept.data(), keep)) ||
         !discard_exact(connection_.get(), length - keep))
       return;
     // Only the length decides whether a message is a request: a long one keeps its first bytes.

@@ -1,5 +1,6 @@
 #include "platform/iokit/sim_registry.h"
 
+#include "platform/system/fd_io.h"
 #include "platform/system/paths.h"
 
 #include <cerrno>
@@ -37,16 +38,7 @@ RegistryConnection::~RegistryConnection() = default;
 bool RegistryConnection::send(const nlohmann::json& message) {
   std::string line = message.dump();
   line.push_back('\n');
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    ssize_t n = ::send(fd_.get(), rest.data(), rest.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  return send_all(fd_.get(), line);
 }
 
 bool RegistryConnection::fill(bool wait) {

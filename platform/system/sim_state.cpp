@@ -1,5 +1,6 @@
 #include "platform/system/sim_state.h"
 
+#include "platform/system/fd_io.h"
 #include "platform/system/paths.h"
 
 #include <cerrno>
@@ -43,17 +44,7 @@ void append_log(const nlohmann::json& record) {
   line.push_back('\n');
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  const char* p = line.data();
-  size_t left = line.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      break;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  write_all(fd, line);
   ::close(fd);
 }
 

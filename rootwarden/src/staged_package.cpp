@@ -1,5 +1,6 @@
 #include "staged_package.h"
 
+#include "platform/system/fd_io.h"
 #include "platform/system/paths.h"
 
 #include <array>
@@ -20,19 +21,6 @@ constexpr std::string_view kStagingTemplate =
     "/private/var/run/com.orvenworks.zol.update-installer.XXXXXX";
 constexpr const char* kCopyName = "update.pkg";
 
-bool write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool copy_contents(int from, int to) {
   std::array<char, 65536> buffer;
   for (;;) {
@@ -43,7 +31,7 @@ bool copy_contents(int from, int to) {
       return false;
     if (n == 0)
       return true;
-    if (!write_all(to, buffer.data(), static_cast<size_t>(n)))
+    if (!platform::write_all(to, std::string_view(buffer.data(), static_cast<size_t>(n))))
       return false;
   }
 }

@@ -2,6 +2,7 @@
 // folder, a thread for each connection, every frame logged whole (length prefix included).
 #include "vhidd_service.h"
 
+#include "platform/system/fd_io.h"
 #include "platform/system/unique_fd.h"
 
 #include <atomic>
@@ -18,32 +19,6 @@
 namespace zolsim::vhidd {
 
 namespace {
-bool read_exact(int fd, std::uint8_t* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::recv(fd, data + done, size - done, 0);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // A request of the service's own with a payload of `length` bytes: 0x04, the request number
 // 0x63, then filler.
 std::vector<std::uint8_t> long_request(std::uint32_t length) {
@@ -72,7 +47,7 @@ void serve_connection(platform::UniqueFd connection, std::uint64_t id, const Opt
   std::vector<std::uint8_t> frame;
   while (true) {
     std::uint8_t prefix[4];
-    if (!read_exact(connection.get(), prefix, 4))
+    if (!platform::read_exact(connection.get(), std::span(prefix, 4)))
       break;
     std::uint32_t length = (std::uint32_t{prefix[0]} << 24) | (std::uint32_t{prefix[1]} << 16) |
                            (std::uint32_t{prefix[2]} << 8) | std::uint32_t{prefix[3]};
@@ -82,7 +57,7 @@ void serve_connection(platform::UniqueFd connection, std::uint64_t id, const Opt
     }
     frame.assign(prefix, prefix + 4);
     frame.resize(4 + length);
-    if (!read_exact(connection.get(), frame.data() + 4, length))
+    if (!platform::read_exact(connection.get(), std::span(frame.data() + 4, length)))
       break;
     log.message("recv", frame, name);
     ++received;
@@ -90,9 +65,9 @@ void serve_connection(platform::UniqueFd connection, std::uint64_t id, const Opt
     if (received == 1) {
       for (const auto& say : options.say) {
         if (!say.bytes.empty()) {
-          if (write_all(connection.get(), say.bytes))
+          if (platform::send_all(connection.get(), say.bytes))
             log.message("send", say.bytes, name);
-        } else if (write_all(connection.get(), long_request(say.long_length))) {
+        } else if (platform::send_all(connection.get(), long_request(say.long_length))) {
           log.event("send-long", std::to_string(say.long_length) + " " + name);
         }
       }
