@@ -107,6 +107,20 @@ test('argument faults come before the state check', async () => {
   await rejectsLater(fc.checkUpload(b(), lenient), 'not running');
 });
 
+test('an Array whose length claims more elements than it holds is read element by element', () => {
+  const downcast = (type) => ({ name: 'TypeError', message: `failed to downcast any to ${type}` });
+  const sparse = () => {
+    const a = [];
+    a.length = 4294967295;
+    return a;
+  };
+  assert.throws(() => fc.deleteItems(sparse()), downcast('Buffer'));
+  assert.throws(() => fc.buildTransferGroup(1, sparse(), 'posix', f, f), downcast('Buffer'));
+  assert.throws(() => fc.checkUpload(b(), sparse()), downcast('object'));
+  assert.throws(() => fc.beginSend(1, [], sparse(), f, f), downcast('Buffer'));
+  assert.throws(() => fc.beginSend(1, sparse(), [], f, f), downcast('object'));
+});
+
 test('checkNewName: kinds and messages', () => {
   const cases = [
     ['a/b', '"a/b" has a "/" in it, which a name cannot'],
