@@ -65,7 +65,8 @@ test('whole-number arguments: accepted and refused values, also before start', (
   const id = 4294967295, offset = 9007199254740991;
   for (const v of [0, -0, id]) assert.equal(fc.keepUpload(v), undefined);
   const refused = [[4294967296, '4294967296'], [-1, '-1'], [0.5, '0.5'], [NaN, 'NaN'],
-    [Infinity, 'inf'], [-Infinity, '-inf'], [1.5, '1.5'], [1e21, '1000000000000000000000']];
+    [Infinity, 'inf'], [-Infinity, '-inf'], [1.5, '1.5'], [1e21, '1000000000000000000000'],
+    [1e23, '100000000000000000000000'], [2 ** 60, '1152921504606847000']];
   for (const [v, text] of refused) {
     assert.throws(() => fc.cancelListDirectory(v), { name: 'RangeError', message: RANGE('request_id', id, text) });
     assert.throws(() => fc.cancelBuildTransferGroup(v), { name: 'RangeError', message: RANGE('build_id', id, text) });
