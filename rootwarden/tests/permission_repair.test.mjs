@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmodSync, linkSync, lstatSync, mkdirSync, opendirSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import net from 'node:net';
 import path from 'node:path';
 import { SimMac } from '../../sim/js/simmac.mjs';
@@ -135,6 +136,45 @@ test('permission repair: no driver installed leaves the daemon quietly running',
     assert.equal(daemon.exitCode, null);
     assert.equal(output, '');
   } finally {
+    mac.close();
+  }
+});
+
+test('permission repair: a driver folder whose own mode cannot be changed still has its entries repaired', async (t) => {
+  const mac = new SimMac();
+  const servers = [];
+  const folderPath = mac.at(driver);
+  let immutable = false;
+  try {
+    const listen = async (p) => {
+      const server = net.createServer();
+      servers.push(server);
+      await new Promise((resolve, reject) => server.once('error', reject).listen(p, resolve));
+      chmodSync(p, 0o600);
+      return p;
+    };
+    mkdirSync(`${folderPath}/vhidd_client`, { recursive: true });
+    mkdirSync(`${folderPath}/vhidd_server`);
+    for (const p of [folderPath, `${folderPath}/vhidd_client`, `${folderPath}/vhidd_server`]) chmodSync(p, 0o700);
+    const opened = [
+      await listen(`${folderPath}/karabiner_virtual_hid_device_service.sock`),
+      `${folderPath}/vhidd_client`,
+      await listen(`${folderPath}/vhidd_server/x.sock`),
+    ];
+    // An immutable folder refuses a change of its own mode even to root, not one of its entries'.
+    try {
+      execFileSync('chattr', ['+i', folderPath], { stdio: 'ignore' });
+      immutable = true;
+    } catch {
+      t.skip('chattr +i is not available here');
+      return;
+    }
+    await startRootwarden(mac);
+    await mac.until(() => opened.every((p) => mode(p) === 0o777), { timeout: 2000, what: 'the entries to get mode 0777' });
+    assert.equal(mode(folderPath), 0o700);
+  } finally {
+    if (immutable) execFileSync('chattr', ['-i', folderPath]);
+    for (const s of servers) s.close();
     mac.close();
   }
 });
