@@ -70,6 +70,16 @@ const layouts = [
     },
   },
   {
+    name: 'a server socket named just ".sock", listed in any order beside one named "sock"',
+    build: async ({ at, socket, folder }) => {
+      folder(driver, 0o700);
+      folder(`${driver}/vhidd_server`, 0o700);
+      const bare = await socket(`${driver}/vhidd_server/sock`);
+      const dotted = await socket(`${driver}/vhidd_server/.sock`);
+      return { opened: [at(driver), dotted], kept: [bare] };
+    },
+  },
+  {
     name: 'a file where the server folder should be',
     build: async ({ at, socket, folder }) => {
       folder(driver, 0o700);
