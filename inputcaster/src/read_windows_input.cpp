@@ -122,8 +122,8 @@ Js<WindowsInput> read_windows_input(const Env& env, napi_value element) {
 Js<std::vector<WindowsInput>> read_windows_inputs(const Env& env, napi_value array) {
   std::vector<WindowsInput> inputs;
   // The length is read once, so that a getter that grows the array cannot keep the call going.
+  // Nothing is reserved by it: a sparse array claims up to 2^32 - 1 elements that it does not hold.
   const std::uint32_t length = env.array_length(array);
-  inputs.reserve(length);
   for (std::uint32_t i = 0; i < length; ++i) {
     Js<napi_value> element = env.get_element(array, i);
     if (!element) return pending;

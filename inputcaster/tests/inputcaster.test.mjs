@@ -256,6 +256,12 @@ test('a malformed element rejects the whole array before anything is injected', 
     cases.forEach(([inputs, error], i) => {
       assert.throws(() => addon.injectWindowsInputs(inputs), error, `case ${i}`);
     });
+    // A sparse array's length says nothing of what it holds: its first hole is the fault.
+    const sparse = [key];
+    sparse.length = 2 ** 32 - 1;
+    assert.throws(() => addon.injectWindowsInputs(sparse), {
+      name: 'TypeError', message: 'failed to downcast any to object',
+    });
     assert.throws(() => addon.injectWindowsInputs({ length: 1, 0: key }), {
       name: 'TypeError', message: 'failed to downcast any to Array',
     });
