@@ -208,6 +208,8 @@ test('JsChannel: a live handle keeps the event loop alive until it is dropped', 
     ['frame.holdChannel(200, () => console.log("ran"));', 'ran\n'],
     ['const id = frame.keepChannel(); setTimeout(() => { frame.releaseChannel(id); console.log("released"); }, 50);', 'released\n'],
     ['frame.holdChannel(50); console.log("held");', 'held\n'],
+    // Dropping one handle leaves the loop held by the other.
+    ['frame.holdChannel(200, () => console.log("ran")); frame.releaseChannel(frame.keepChannel());', 'ran\n'],
     ['frame.dropRefOnThread(() => {}); frame.settleFromThread("resolve", "x"); console.log("idle");', 'idle\n'],
   ];
   for (const [script, output] of cases) {
