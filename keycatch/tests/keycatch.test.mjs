@@ -344,3 +344,47 @@ test('events posted before a stop go to the function of a start that comes befor
     assert.deepEqual(second.events, [{ type: 'hid', keyCode: 5, released: false }]);
     await mac.until(() => peers.length === 2 && peers[0].gone, { what: 'the new connection' });
   }));
+
+test('an event posted to a worker that stopped is dropped when the main thread has started since', () => {
+  // In a host of its own: the worker starts, is blocked in its event function while its next
+  // event is posted, and the main thread stops and starts with a function of its own meanwhile.
+  const mac = new SimMac();
+  try {
+    mkdirSync(mac.at('private/var/run'), { recursive: true });
+    const addon = JSON.stringify(addonPath('keycatch'));
+    const worker = `
+      const keycatch = require(${addon});
+      const flags = require('node:worker_threads').workerData;
+      keycatch.start((e) => {
+        console.log('worker ' + e.keyCode);
+        Atomics.store(flags, 0, 1);
+        Atomics.wait(flags, 1, 0);
+      });`;
+    const script = `
+      const { Worker } = require('node:worker_threads');
+      const net = require('node:net');
+      const keycatch = require(${addon});
+      const flags = new Int32Array(new SharedArrayBuffer(8));
+      let connections = 0;
+      const server = net.createServer((s) => { if (connections++ === 0) s.write('[7,4,1][7,5,1]'); });
+      server.listen(${JSON.stringify(mac.at(grabberSocket))}, () => {
+        const w = new Worker(${JSON.stringify(worker)}, { eval: true, workerData: flags });
+        const poll = setInterval(() => {
+          if (Atomics.load(flags, 0) !== 1) return;
+          clearInterval(poll);
+          // Time for the worker's reader to post the second event.
+          Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 100);
+          keycatch.stop();
+          keycatch.start((e) => console.log('main ' + e.keyCode));
+          Atomics.store(flags, 1, 1);
+          Atomics.notify(flags, 1);
+          setTimeout(() => { keycatch.stop(); w.terminate(); server.close(); console.log('done'); }, 200);
+        }, 5);
+      });`;
+    const result = spawnSync(process.execPath, ['-e', script], { env: mac.env, encoding: 'utf8', timeout: 20000 });
+    assert.equal(result.status, 0, result.stderr);
+    assert.equal(result.stdout, 'worker 4\ndone\n');
+  } finally {
+    mac.close();
+  }
+});
