@@ -84,18 +84,22 @@ Js<WindowsInput> read_mouse(const Env& env, napi_value object) {
 
 Js<WindowsInput> read_keyboard(const Env& env, napi_value object) {
   KeyboardInput keyboard;
-  std::optional<double> vk_code;
-  if (!optional_number(env, object, "vkCode", vk_code)) return pending;
-  if (vk_code) {
-    keyboard.vk_code = static_cast<std::uint16_t>(clamp_code(*vk_code, 0xFFFF));
-    std::optional<double> scan_code;
-    if (!optional_number(env, object, "scanCode", scan_code)) return pending;
-    if (scan_code) keyboard.scan_code = static_cast<std::uint16_t>(clamp_code(*scan_code, 0xFFFF));
-  } else {
-    // Without a virtual-key code the scan code is required.
-    Js<double> scan_code = env.get_number(object, "scanCode");
-    if (!scan_code) return pending;
-    keyboard.scan_code = static_cast<std::uint16_t>(clamp_code(*scan_code, 0xFFFF));
+  // Both codes are read before either is checked.
+  Js<napi_value> vk_code = env.get(object, "vkCode");
+  if (!vk_code) return pending;
+  Js<napi_value> scan_code = env.get(object, "scanCode");
+  if (!scan_code) return pending;
+  const bool has_vk_code = env.type_of(*vk_code) != napi_undefined;
+  if (has_vk_code) {
+    Js<double> value = env.to_number(*vk_code);
+    if (!value) return pending;
+    keyboard.vk_code = static_cast<std::uint16_t>(clamp_code(*value, 0xFFFF));
+  }
+  // Without a virtual-key code the scan code is required.
+  if (!has_vk_code || env.type_of(*scan_code) != napi_undefined) {
+    Js<double> value = env.to_number(*scan_code);
+    if (!value) return pending;
+    keyboard.scan_code = static_cast<std::uint16_t>(clamp_code(*value, 0xFFFF));
   }
   std::optional<bool> extended;
   std::optional<bool> released;
@@ -122,8 +126,8 @@ Js<WindowsInput> read_windows_input(const Env& env, napi_value element) {
 Js<std::vector<WindowsInput>> read_windows_inputs(const Env& env, napi_value array) {
   std::vector<WindowsInput> inputs;
   // The length is read once, so that a getter that grows the array cannot keep the call going.
+  // Nothing is reserved by it: a sparse array claims up to 2^32 - 1 elements that it does not hold.
   const std::uint32_t length = env.array_length(array);
-  inputs.reserve(length);
   for (std::uint32_t i = 0; i < length; ++i) {
     Js<napi_value> element = env.get_element(array, i);
     if (!element) return pending;

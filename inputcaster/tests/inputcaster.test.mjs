@@ -252,9 +252,18 @@ test('a malformed element rejects the whole array before anything is injected', 
       [[key, null], { name: 'TypeError', message: 'failed to downcast any to object' }],
       [[key, { kind: 'keyboard' }], { name: 'TypeError', message: 'failed to downcast any to string' }],
       [[key, { type: 'keyboard', get vkCode() { throw new RangeError('getter'); } }], { name: 'RangeError', message: 'getter' }],
+      // Both codes are read before either is checked.
+      [[key, { type: 'keyboard', vkCode: 'a', get scanCode() { throw new RangeError('scan'); } }], { name: 'RangeError', message: 'scan' }],
+      [[key, { type: 'keyboard', vkCode: 1, extended: 0 }], { name: 'TypeError', message: 'failed to downcast any to boolean' }],
     ];
     cases.forEach(([inputs, error], i) => {
       assert.throws(() => addon.injectWindowsInputs(inputs), error, `case ${i}`);
+    });
+    // A sparse array's length says nothing of what it holds: its first hole is the fault.
+    const sparse = [key];
+    sparse.length = 2 ** 32 - 1;
+    assert.throws(() => addon.injectWindowsInputs(sparse), {
+      name: 'TypeError', message: 'failed to downcast any to object',
     });
     assert.throws(() => addon.injectWindowsInputs({ length: 1, 0: key }), {
       name: 'TypeError', message: 'failed to downcast any to Array',
