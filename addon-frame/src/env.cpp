@@ -95,8 +95,10 @@ napi_value Env::range_error(std::string_view message) const {
                       make_string(env_, message));
 }
 
+// A throw while an exception is pending keeps the first one, which is what the code went past:
+// Node would refuse the second throw, and a settle step must still reject with the first.
 tl::unexpected<Pending> Env::throw_value(napi_value value) const {
-  ZOL_NAPI(napi_throw, env_, value);
+  if (!exception_pending()) ZOL_NAPI(napi_throw, env_, value);
   return pending;
 }
 

@@ -20,7 +20,7 @@ const exportOrder = [
   'queueThrow', 'holdChannel', 'keepChannel', 'releaseChannel', 'settleFromThread',
   'dropRefOnThread', 'callRefFromThread', 'background', 'makeCounter', 'liveCounters', 'flood',
   'floodStats', 'uvLoop', 'unexpectedStatus', 'readRefOffThread', 'spinUntilTorn', 'spinState',
-  'defaultLoop',
+  'defaultLoop', 'throwAfterCall',
 ];
 
 // Runs `script` (CommonJS, with `frame` loaded) in a fresh node; returns its output and status.
@@ -136,6 +136,28 @@ test('calling JavaScript: this is undefined, arguments pass, a throw stays pendi
   assert.throws(() => frame.callFunction(() => { throw thrown; }), (e) => e === thrown);
 });
 
+test('a throw while an exception is pending keeps the first exception, and a settle step rejects with it', () => {
+  // A fresh node: an unhandled rejection or an uncaught exception would show in its output.
+  const run = runChild(`
+    process.on('unhandledRejection', (reason) => console.log('unhandled: ' + (reason.cause?.message ?? reason)));
+    process.on('uncaughtException', (e) => console.log('uncaught: ' + e.message));
+    const first = (where) => () => { throw new Error('first in ' + where); };
+    try { frame.throwAfterCall('call', first('call')); } catch (e) { console.log('threw: ' + e.message); }
+    const id = frame.keepChannel();
+    Promise.allSettled(['settle', 'background'].map((where) => frame.throwAfterCall(where, first(where))))
+      .then((outcomes) => {
+        for (const o of outcomes) console.log(o.status + ': ' + o.reason?.message);
+        setTimeout(() => frame.releaseChannel(id), 50);
+      });`, ['--force-node-api-uncaught-exceptions-policy=true']);
+  assert.equal(run.status, 0, run.stderr);
+  assert.equal(run.stdout, [
+    'threw: first in call',
+    'rejected: first in settle',
+    'rejected: first in background',
+    '',
+  ].join('\n'));
+});
+
 test('JsChannel: closures from 8 native threads all run on the JavaScript thread, each thread in order, later', async () => {
   const threads = 8, perThread = 2000;
   const { fn, calls, all } = collector(threads * perThread);
@@ -186,6 +208,8 @@ test('JsChannel: a live handle keeps the event loop alive until it is dropped', 
     ['frame.holdChannel(200, () => console.log("ran"));', 'ran\n'],
     ['const id = frame.keepChannel(); setTimeout(() => { frame.releaseChannel(id); console.log("released"); }, 50);', 'released\n'],
     ['frame.holdChannel(50); console.log("held");', 'held\n'],
+    // Dropping one handle leaves the loop held by the other.
+    ['frame.holdChannel(200, () => console.log("ran")); frame.releaseChannel(frame.keepChannel());', 'ran\n'],
     ['frame.dropRefOnThread(() => {}); frame.settleFromThread("resolve", "x"); console.log("idle");', 'idle\n'],
   ];
   for (const [script, output] of cases) {

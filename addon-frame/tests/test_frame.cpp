@@ -377,6 +377,31 @@ Js<napi_value> spin_state(CallContext& cx) {
   return object;
 }
 
+// throwAfterCall(where, fn): calls fn, which throws, goes past the failure and throws an Error of
+// its own; where is "call" (this call itself), "settle" (a settle step run from a native thread) or
+// "background" (the settle step of a background task).
+Js<napi_value> throw_after_call(CallContext& cx) {
+  ZOL_JS_TRY(where, cx.arg_string(0));
+  ZOL_JS_TRY(fn, cx.arg_function(1));
+  auto callback = std::make_shared<JsCallbackRef>(JsCallbackRef::take(cx, *fn));
+  auto step = [callback](Env env) -> Js<napi_value> {
+    (void)callback->call(env, {});
+    return env.throw_error("thrown after the call");
+  };
+  if (*where == "call") return step(cx);
+  napi_value promise = nullptr;
+  PromiseSettler settler = PromiseSettler::create(cx, &promise);
+  if (*where == "background")
+    addon_frame::BackgroundTask::start(
+        cx, std::move(settler), [] { return 0; },
+        [step](Env env, int) -> Js<napi_value> { return step(env); });
+  else
+    std::jthread([settler = std::move(settler), step]() mutable {
+      std::move(settler).settle(step);
+    }).join();
+  return promise;
+}
+
 constexpr addon_frame::FunctionSpec functions[] = {
     {"readArg", read_arg},
     {"readProperty", read_property},
@@ -402,6 +427,7 @@ constexpr addon_frame::FunctionSpec functions[] = {
     {"spinUntilTorn", spin_until_torn},
     {"spinState", spin_state},
     {"defaultLoop", default_loop},
+    {"throwAfterCall", throw_after_call},
 };
 
 } // namespace

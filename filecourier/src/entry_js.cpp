@@ -59,7 +59,7 @@ Js<TransferEntry> entry_from_js(Env env, napi_value value) {
 Js<std::vector<TransferEntry>> entries_from_js(Env env, napi_value array) {
   std::vector<TransferEntry> entries;
   std::uint32_t length = env.array_length(array);
-  entries.reserve(length);
+  // No reserve by `length`: a sparse Array may claim 2^32 - 1 elements it does not hold.
   for (std::uint32_t i = 0; i < length; ++i) {
     Js<napi_value> element = env.get_element(array, i);
     if (!element)

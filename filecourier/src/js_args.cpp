@@ -37,7 +37,7 @@ Js<std::vector<Handle>> handles_arg(addon_frame::CallContext& cx, std::size_t po
     return pending;
   std::vector<Handle> out;
   std::uint32_t length = cx.array_length(*array);
-  out.reserve(length);
+  // No reserve by `length`: a sparse Array may claim 2^32 - 1 elements it does not hold.
   for (std::uint32_t i = 0; i < length; ++i) {
     Js<napi_value> element = cx.get_element(*array, i);
     if (!element)

@@ -41,14 +41,18 @@ test('the root of the file system', async () => {
   assert.deepEqual(await fc.describeFolder(root.handle), { name: '/', location: '/' });
 });
 
-test('refused handles reject plainly, and never use up the description slots', async () => {
+test('refused and described folders alike give their description slots back', async () => {
   for (let i = 0; i < 20; i++)
     await assert.rejects(fc.describeFolder(Buffer.alloc(40)), (e) =>
       e.message === 'the handle was not issued by this computer, or not since it last started' && !('kind' in e));
   await assert.rejects(fc.describeFolder(Buffer.alloc(3)), { message: 'the handle was not issued by this computer' });
   const roots = await listing(fc, 1, null);
-  const home = await fc.describeFolder(roots.pages[0].items[0].handle);
-  assert.equal(home.name, login);
+  for (let i = 0; i < 20; i++) assert.equal((await fc.describeFolder(roots.pages[0].items[0].handle)).name, login);
+  // Ten at once: eight run, the ninth and tenth are refused, and then the slots are free again.
+  const burst = await Promise.allSettled(Array.from({ length: 10 }, () => fc.describeFolder(roots.pages[0].items[0].handle)));
+  for (const r of burst)
+    assert.ok(r.status === 'fulfilled' ? r.value.name === login : r.reason.message === 'too many folders are still being described' && !('kind' in r.reason));
+  assert.equal((await fc.describeFolder(roots.pages[0].items[0].handle)).name, login);
 });
 
 test('a description still settles after stop', async () => {

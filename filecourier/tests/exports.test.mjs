@@ -65,7 +65,8 @@ test('whole-number arguments: accepted and refused values, also before start', (
   const id = 4294967295, offset = 9007199254740991;
   for (const v of [0, -0, id]) assert.equal(fc.keepUpload(v), undefined);
   const refused = [[4294967296, '4294967296'], [-1, '-1'], [0.5, '0.5'], [NaN, 'NaN'],
-    [Infinity, 'inf'], [-Infinity, '-inf'], [1.5, '1.5'], [1e21, '1000000000000000000000']];
+    [Infinity, 'inf'], [-Infinity, '-inf'], [1.5, '1.5'], [1e21, '1000000000000000000000'],
+    [1e23, '100000000000000000000000'], [2 ** 60, '1152921504606847000']];
   for (const [v, text] of refused) {
     assert.throws(() => fc.cancelListDirectory(v), { name: 'RangeError', message: RANGE('request_id', id, text) });
     assert.throws(() => fc.cancelBuildTransferGroup(v), { name: 'RangeError', message: RANGE('build_id', id, text) });
@@ -105,6 +106,20 @@ test('argument faults come before the state check', async () => {
   const lenient = [{ path: 'a', isDirectory: false, size: 0, modified: NaN, executable: 1 },
     { path: 'b', isDirectory: true, size: 0, modified: 'x', executable: 'y' }];
   await rejectsLater(fc.checkUpload(b(), lenient), 'not running');
+});
+
+test('an Array whose length claims more elements than it holds is read element by element', () => {
+  const downcast = (type) => ({ name: 'TypeError', message: `failed to downcast any to ${type}` });
+  const sparse = () => {
+    const a = [];
+    a.length = 4294967295;
+    return a;
+  };
+  assert.throws(() => fc.deleteItems(sparse()), downcast('Buffer'));
+  assert.throws(() => fc.buildTransferGroup(1, sparse(), 'posix', f, f), downcast('Buffer'));
+  assert.throws(() => fc.checkUpload(b(), sparse()), downcast('object'));
+  assert.throws(() => fc.beginSend(1, [], sparse(), f, f), downcast('Buffer'));
+  assert.throws(() => fc.beginSend(1, sparse(), [], f, f), downcast('object'));
 });
 
 test('checkNewName: kinds and messages', () => {

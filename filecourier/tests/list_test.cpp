@@ -1,6 +1,7 @@
 // Listing the roots and folders of the simulated Mac, page by page.
 #include "macos/list.h"
 #include "platform/system/paths.h"
+#include "platform/system/unique_fd.h"
 #include "sim/testing/sim_root.h"
 
 #include <fcntl.h>
@@ -175,6 +176,40 @@ TEST_F(ListTest, Errors) {
     EXPECT_EQ(r.failure->kind, c.kind);
     EXPECT_EQ(r.failure->message, c.message);
   }
+}
+
+// The descriptor through which the listing reads `folder` is made to name a plain file after the
+// first page, so the next read of the folder fails (ENOTDIR) part-way. That failure must reach the
+// error callback, not end the listing as if the folder were complete.
+TEST_F(ListTest, ReadFailingPartWayIsAnErrorNeverALastPage) {
+  std::string dir = folder("/part");
+  for (int i = 0; i < 3000; ++i) // more than one read of the folder returns
+    sim.write_file("/part/f" + std::to_string(i), "");
+  sim.write_file("/plain", "x");
+  platform::UniqueFd plain(::open(sim.at("/plain").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_GE(plain.get(), 0);
+  std::string real = std::filesystem::canonical(dir).string();
+  Recorder r;
+  bool swapped = false;
+  r.after_page = [&] {
+    if (r.pages.size() != 1)
+      return;
+    for (const auto& link : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      if (std::filesystem::read_symlink(link.path(), ec) == real) {
+        int fd = std::stoi(link.path().filename().string());
+        swapped = ::dup2(plain.get(), fd) == fd;
+        return;
+      }
+    }
+  };
+  list_folder(handle_from_path(dir), cancel, r);
+  ASSERT_TRUE(swapped);
+  ASSERT_FALSE(r.pages.empty());
+  EXPECT_EQ(r.lasts.back(), false);
+  ASSERT_TRUE(r.failure);
+  EXPECT_EQ(r.failure->kind, Kind::Other);
+  EXPECT_EQ(r.failure->message, "Not a directory (os error 20)");
 }
 
 TEST_F(ListTest, RootsAreTheHomeAndTheNamedVolumes) {

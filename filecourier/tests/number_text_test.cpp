@@ -4,6 +4,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 
 namespace filecourier {
 namespace {
@@ -29,7 +30,7 @@ TEST(WholeNumber, Refuses) {
 TEST(NumberText, ShortestPlainDecimals) {
   struct Case {
     double value;
-    const char* text;
+    std::string text;
   } cases[] = {{1.5, "1.5"},
                {-1, "-1"},
                {0.5, "0.5"},
@@ -39,6 +40,13 @@ TEST(NumberText, ShortestPlainDecimals) {
                {0.1, "0.1"},
                {1e21, "1000000000000000000000"},
                {1e-7, "0.0000001"},
+               // The fewest digits that read back, not the double's exact value.
+               {1e23, "100000000000000000000000"},
+               {1152921504606846976.0, "1152921504606847000"},
+               {-18446744073709551616.0, "-18446744073709552000"},
+               {1e21 + 262144, "1000000000000000300000"},
+               {1.25e-5, "0.0000125"},
+               {5e-324, "0." + std::string(323, '0') + "5"},
                {123.456, "123.456"},
                {std::nan(""), "NaN"},
                {kInf, "inf"},

@@ -37,6 +37,10 @@ tl::expected<MacosHidInputValue, DecodeError> MessageStream::next_hid_input_valu
   }
   if (c == FdStreamBuf::traits_type::eof())
     return tl::unexpected(buf_.failed() ? DecodeError::ReadFailed : DecodeError::EndOfInput);
+  // A message is an object or an array. Checked here because the parser, which starts afresh at
+  // every value, would pass over a byte-order mark in front of each one.
+  if (c != '{' && c != '[')
+    return tl::unexpected(DecodeError::Malformed);
   auto record = detail::read_record(detail::kHidInputValueFields, in_);
   if (!record.has_value() && buf_.failed())
     return tl::unexpected(DecodeError::ReadFailed);

@@ -79,7 +79,7 @@ TEST(MessageStream, EndsOnTheFirstValueThatIsNotAMessage) {
   for (std::string_view tail : {R"({"usage_page":7,"usage":4,"int_value":7.0})",
                                 R"({"usage_page":7,"usage":4294967296,"int_value":1})",
                                 R"({"usage_page":"7","usage":4,"int_value":1})", "7 ", "}", "x",
-                                R"({"usage_page":7,"usage")"}) {
+                                R"({"usage_page":7,"usage")", "\xEF\xBB\xBF[7,4,0]"}) {
     SocketPair pair;
     pair.send(R"([7,4,1])");
     pair.send(tail);

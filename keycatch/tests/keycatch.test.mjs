@@ -297,3 +297,50 @@ test('checkPermission answers without a daemon and beside a started interception
     await mac.until(() => events.length === 1, { what: 'an event after the probe' });
   });
 });
+
+test('a started interception keeps the host alive; stop lets it end', async () => {
+  // In a host of its own, with nothing else to keep its event loop going.
+  const mac = new SimMac();
+  try {
+    mkdirSync(mac.at('private/var/run'), { recursive: true });
+    const peers = [];
+    const server = net.createServer((socket) => peers.push(socket));
+    await new Promise((resolve) => server.listen(mac.at(grabberSocket), resolve));
+    const script = `
+      const keycatch = require(${JSON.stringify(addonPath('keycatch'))});
+      keycatch.start((e) => { console.log(JSON.stringify(e)); keycatch.stop(); });
+      console.log('started');`;
+    const host = mac.spawn(process.execPath, ['-e', script]);
+    let out = '';
+    host.stdout.on('data', (d) => (out += d));
+    await mac.until(() => out.includes('started') && peers.length === 1, { what: 'the host to start' });
+    // Long after its script has run to its end, the host still takes events.
+    await sleep(200);
+    peers[0].write('[7,4,1]');
+    await mac.until(() => host.exitCode !== null, { what: 'the host to end after stop' });
+    assert.equal(host.exitCode, 0);
+    assert.equal(out, 'started\n{"type":"hid","keyCode":4,"released":false}\n');
+    await new Promise((resolve) => server.close(resolve));
+  } finally {
+    mac.close();
+  }
+});
+
+test('events posted before a stop go to the function of a start that comes before they run', () =>
+  withFakeGrabber(async ({ mac, peers }) => {
+    const second = collector();
+    const first = [];
+    keycatch.start((e) => {
+      first.push(e);
+      // The next value is read and posted while this function runs; then the host starts anew.
+      Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 100);
+      keycatch.stop();
+      keycatch.start(second.onEvent);
+    });
+    await mac.until(() => peers.length === 1, { what: 'the connection' });
+    peers[0].write('[7,4,1][7,5,1]');
+    await mac.until(() => second.events.length === 1, { what: 'the posted event' });
+    assert.deepEqual(first, [{ type: 'hid', keyCode: 4, released: false }]);
+    assert.deepEqual(second.events, [{ type: 'hid', keyCode: 5, released: false }]);
+    await mac.until(() => peers.length === 2 && peers[0].gone, { what: 'the new connection' });
+  }));

@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/random.h>
+#include <string>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -18,6 +20,10 @@ namespace {
 constexpr std::string_view kNameCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int kNameAttempts = 65536;
+// The kernel holds a datagram sender while the receiver's queue is full, and the daemon serves one
+// request at a time; the signals that would end the wait are held back meanwhile, so the send
+// itself must give up once this has passed.
+constexpr timeval kSendBound{5, 0};
 
 std::string describe(std::string_view what, int error) {
   return std::string(what) + ": " + std::strerror(error);
@@ -110,6 +116,8 @@ tl::expected<ReplySocket, std::string> ReplySocket::bind_fresh(const std::string
   platform::UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   if (!fd)
     return tl::unexpected(describe("cannot create the reply socket", errno));
+  if (::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &kSendBound, sizeof kSendBound) != 0)
+    return tl::unexpected(describe("cannot bound the wait to send the request", errno));
   hold_back_signals();
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
     int error = errno;
@@ -145,6 +153,9 @@ tl::expected<void, std::string> ReplySocket::send(std::string_view request,
                          reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr);
     if (n >= 0)
       return {};
+    if (errno == EAGAIN || errno == EWOULDBLOCK)
+      return tl::unexpected("cannot send the request to " + to + ": no room within " +
+                            std::to_string(kSendBound.tv_sec) + " seconds");
     if (errno != EINTR)
       return tl::unexpected(describe("cannot send the request to " + to, errno));
   }

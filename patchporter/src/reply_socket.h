@@ -26,7 +26,8 @@ public:
 
   const std::string& path() const { return path_; }
 
-  /// Sends `request` as one datagram to the socket at `to`.
+  /// Sends `request` as one datagram to the socket at `to`, waiting a few seconds at most for room
+  /// in its queue.
   tl::expected<void, std::string> send(std::string_view request, const std::string& to) const;
 
   /// Waits up to `bound` for one datagram (of any content) and reads at most one byte of it.

@@ -145,3 +145,39 @@ test('patchporter with rootwarden: a signed package is installed and the applica
     mac.close();
   }
 });
+
+// A socket at the update installer's path that never reads, its queue already full: the kernel
+// holds a sender there until room comes, and room never comes.
+async function fullInstaller(mac) {
+  const script = `
+    use Socket;
+    my $p = $ARGV[0]; unlink $p;
+    socket(S, AF_UNIX, SOCK_DGRAM, 0) or die; bind(S, pack_sockaddr_un($p)) or die "bind: $!";
+    socket(T, AF_UNIX, SOCK_DGRAM, 0) or die;
+    1 while defined send(T, "x", MSG_DONTWAIT, pack_sockaddr_un($p));
+    $| = 1; print "full\\n"; sleep 60;`;
+  const child = mac.spawn('/usr/bin/perl', ['-e', script, mac.at(updateInstallerSocket)]);
+  await new Promise((resolve, reject) => {
+    child.stdout.on('data', (d) => String(d).includes('full') && resolve());
+    child.once('exit', (code) => reject(new Error(`the full installer ended with ${code}`)));
+  });
+}
+
+test('patchporter: an update installer without room for the request is a failure, not a hang', async () => {
+  const mac = requesterMac();
+  try {
+    await fullInstaller(mac);
+    const pending = request(mac, ['/p.pkg']);
+    // Well past the send's own bound, yet far short of the bound on the wait for the reply.
+    const stuck = setTimeout(() => mac.children.at(-1).kill('SIGKILL'), 30000);
+    const run = await pending;
+    clearTimeout(stuck);
+    assert.equal(run.signal, null, 'patchporter ended on its own');
+    assert.equal(run.code, 1);
+    assert.match(run.stderr, /^patchporter: cannot send the request/);
+    assert.deepEqual(toolLog(mac, 'open'), []);
+    assert.deepEqual(leftIn(mac.at('tmp')), []);
+  } finally {
+    mac.close();
+  }
+});

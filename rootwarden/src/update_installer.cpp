@@ -68,8 +68,9 @@ void handle_request(int socket, InstallProcesses& installs) {
   if (!request)
     return;
   // The answer goes to the path the requester's socket is bound to; without one there is nobody
-  // to answer.
-  if (!datagram->sender_path)
+  // to answer. A relative path names a place under the requester's working directory, which is
+  // not install mode's, so it cannot be answered either.
+  if (!datagram->sender_path || !datagram->sender_path->starts_with('/'))
     return;
   auto package = StagedPackage::stage(request->pkg_path);
   if (!package)

@@ -304,3 +304,21 @@ test('every socket the daemon holds during a session is close-on-exec', () =>
     }
     client.destroy();
   }));
+
+test('an object at the socket path that cannot be removed ends the daemon with a description', async () => {
+  const mac = new SimMac();
+  try {
+    // A folder that holds something: no unlink removes it.
+    mkdirSync(mac.at(`${grabberSocket}/inside`), { recursive: true });
+    const daemon = mac.spawn(program('rootwarden'));
+    let stderr = '';
+    let closed = false;
+    daemon.stderr.on('data', (d) => (stderr += d));
+    daemon.on('close', () => (closed = true));
+    await mac.until(() => closed, { what: 'the daemon to end' });
+    assert.ok(daemon.exitCode !== 0, `${daemon.exitCode} ${daemon.signalCode}`);
+    assert.match(stderr, /cannot remove .*app\.zolhub\.KeyboardGrabber\.sock/);
+  } finally {
+    mac.close();
+  }
+});

@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmodSync, linkSync, lstatSync, mkdirSync, opendirSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import net from 'node:net';
 import path from 'node:path';
 import { SimMac } from '../../sim/js/simmac.mjs';
@@ -66,6 +67,16 @@ const layouts = [
       const served = await socket('outside/server/x.sock');
       symlinkSync(serverDir, at(`${driver}/vhidd_server`));
       return { opened: [at(driver), client], kept: [outsideSocket, serverDir, served] };
+    },
+  },
+  {
+    name: 'a server socket named just ".sock", listed in any order beside one named "sock"',
+    build: async ({ at, socket, folder }) => {
+      folder(driver, 0o700);
+      folder(`${driver}/vhidd_server`, 0o700);
+      const bare = await socket(`${driver}/vhidd_server/sock`);
+      const dotted = await socket(`${driver}/vhidd_server/.sock`);
+      return { opened: [at(driver), dotted], kept: [bare] };
     },
   },
   {
@@ -135,6 +146,45 @@ test('permission repair: no driver installed leaves the daemon quietly running',
     assert.equal(daemon.exitCode, null);
     assert.equal(output, '');
   } finally {
+    mac.close();
+  }
+});
+
+test('permission repair: a driver folder whose own mode cannot be changed still has its entries repaired', async (t) => {
+  const mac = new SimMac();
+  const servers = [];
+  const folderPath = mac.at(driver);
+  let immutable = false;
+  try {
+    const listen = async (p) => {
+      const server = net.createServer();
+      servers.push(server);
+      await new Promise((resolve, reject) => server.once('error', reject).listen(p, resolve));
+      chmodSync(p, 0o600);
+      return p;
+    };
+    mkdirSync(`${folderPath}/vhidd_client`, { recursive: true });
+    mkdirSync(`${folderPath}/vhidd_server`);
+    for (const p of [folderPath, `${folderPath}/vhidd_client`, `${folderPath}/vhidd_server`]) chmodSync(p, 0o700);
+    const opened = [
+      await listen(`${folderPath}/karabiner_virtual_hid_device_service.sock`),
+      `${folderPath}/vhidd_client`,
+      await listen(`${folderPath}/vhidd_server/x.sock`),
+    ];
+    // An immutable folder refuses a change of its own mode even to root, not one of its entries'.
+    try {
+      execFileSync('chattr', ['+i', folderPath], { stdio: 'ignore' });
+      immutable = true;
+    } catch {
+      t.skip('chattr +i is not available here');
+      return;
+    }
+    await startRootwarden(mac);
+    await mac.until(() => opened.every((p) => mode(p) === 0o777), { timeout: 2000, what: 'the entries to get mode 0777' });
+    assert.equal(mode(folderPath), 0o700);
+  } finally {
+    if (immutable) execFileSync('chattr', ['-i', folderPath]);
+    for (const s of servers) s.close();
     mac.close();
   }
 });

@@ -37,10 +37,10 @@ const stagingFolders = (mac) =>
 
 // Sends `data` (hex) from a socket bound at `from` and resolves to the reply printed, '' for none.
 let senders = 0;
-async function ask(mac, data, { from = mac.at(`Users/u/r${++senders}.sock`), wait = 4000, sender = program('zolsim') } = {}) {
+async function ask(mac, data, { from = mac.at(`Users/u/r${++senders}.sock`), wait = 4000, sender = program('zolsim'), cwd } = {}) {
   const args = ['dgram', 'send', '--wait', String(wait)];
   if (from !== null) args.push('--from', from);
-  const child = mac.spawn(sender, [...args, mac.at(updateInstallerSocket), data]);
+  const child = mac.spawn(sender, [...args, mac.at(updateInstallerSocket), data], { cwd });
   let out = '';
   child.stdout.on('data', (d) => (out += d));
   const code = await new Promise((r) => child.once('close', r));
@@ -108,6 +108,7 @@ test('update installer: every refusal is silent and starts no installation', asy
       ['a NUL byte in the path', hex(request(`${good.file}\u0000.x`))],
       ['an unbound sender', hex(goodRequest), { from: null }],
       ['an abstract sender', hex(goodRequest), { from: `@zol-test-${process.pid}` }],
+      ['a sender bound at a relative path', hex(goodRequest), { from: 'relative.sock', cwd: mac.at('Users/u') }],
       ['a package pkgutil rejects', hex(request(rejected.file))],
       ['a package without the developer identity', hex(request(unsigned.file))],
       ['a package of another developer', hex(request(otherTeam.file))],

@@ -19,11 +19,13 @@
 #include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -138,6 +140,17 @@ template <class T> bool read_number(const json& r, const char* key, T& out) {
   return true;
 }
 
+/// The boolean or string member `key` of `r`, `fallback` when it is absent; none when it holds
+/// another type (a request from any process of the simulated Mac must not end the registry).
+template <class T> std::optional<T> member_or(const json& r, const char* key, T fallback) {
+  auto it = r.find(key);
+  if (it == r.end())
+    return fallback;
+  if (std::is_same_v<T, bool> ? !it->is_boolean() : !it->is_string())
+    return std::nullopt;
+  return it->get<T>();
+}
+
 json failure(std::string_view message) { return {{"ok", false}, {"message", message}}; }
 
 void Registry::send(Client& c, const json& message) {
@@ -203,8 +216,12 @@ json Registry::reply_add(const json& r) {
   Device d;
   if (!read_number(r, "page", d.page) || !read_number(r, "usage", d.usage))
     return failure("bad page or usage");
-  d.seizable = r.value("seize", true);
-  d.openable = r.value("open", true);
+  std::optional<bool> seizable = member_or(r, "seize", true);
+  std::optional<bool> openable = member_or(r, "open", true);
+  if (!seizable || !openable)
+    return failure("bad seize or open");
+  d.seizable = *seizable;
+  d.openable = *openable;
   std::uint64_t id = next_id_++;
   devices_[id] = d;
   notify(iokit::kIOMatchedNotification, id, d);
@@ -233,18 +250,20 @@ json Registry::reply_value(const json& r) {
   if (!read_number(r, "page", page) || !read_number(r, "usage", usage) ||
       !read_number(r, "value", value) || (r.contains("repeat") && !read_number(r, "repeat", repeat)))
     return failure("bad value");
+  std::optional<bool> sequence = member_or(r, "sequence", false);
+  if (!sequence)
+    return failure("bad value");
   std::vector<Client*> receivers;
   if (Client* s = seizer_of(id))
     receivers.push_back(s);
   else
     receivers = openers_of(id);
   // A sequence counts the usage up by one from value to value.
-  bool sequence = r.value("sequence", false);
   std::string line;
   for (Client* c : receivers) {
     for (std::uint64_t i = 0; i < repeat; ++i) {
-      if (i == 0 || sequence) {
-        std::uint32_t u = sequence ? static_cast<std::uint32_t>(usage + i) : usage;
+      if (i == 0 || *sequence) {
+        std::uint32_t u = *sequence ? static_cast<std::uint32_t>(usage + i) : usage;
         line = "v " + std::to_string(page) + ' ' + std::to_string(u) + ' ' + std::to_string(value) + '\n';
       }
       c->out += line;
@@ -275,7 +294,10 @@ json Registry::reply_open(Client& c, const json& r) {
   Client* seizer = seizer_of(c.device_id);
   if (seizer != nullptr && seizer != &c)
     return {{"ok", false}, {"error", iokit::kIOReturnExclusiveAccess}};
-  if (r.value("seize", false)) {
+  std::optional<bool> seize = member_or(r, "seize", false);
+  if (!seize)
+    return {{"ok", false}, {"error", iokit::kIOReturnError}};
+  if (*seize) {
     if (!d.seizable)
       return {{"ok", false}, {"error", iokit::kIOReturnExclusiveAccess}};
     c.seized = true;
@@ -287,7 +309,7 @@ json Registry::reply_open(Client& c, const json& r) {
 }
 
 void Registry::handle(Client& c, const json& r) {
-  std::string op = r.is_object() ? r.value("op", "") : "";
+  std::string op = r.is_object() ? member_or<std::string>(r, "op", "").value_or("") : "";
   if (op == "add") {
     send(c, reply_add(r));
   } else if (op == "remove") {
@@ -297,8 +319,13 @@ void Registry::handle(Client& c, const json& r) {
   } else if (op == "list") {
     send(c, reply_list());
   } else if (op == "watch" && c.role == Role::Plain) {
+    std::optional<std::string> type = member_or<std::string>(r, "type", "");
+    if (!type) {
+      send(c, failure("bad notification type"));
+      return;
+    }
     c.role = Role::Watch;
-    c.watch_type = r.value("type", "");
+    c.watch_type = std::move(*type);
     c.matching = r.value("matching", json::object());
     json services = json::array();
     if (c.watch_type == iokit::kIOMatchedNotification)

@@ -65,7 +65,8 @@ public:
   napi_value range_error(std::string_view message) const;
   /// @}
 
-  /// @name Thrown errors: each throws and returns `pending`.
+  /// @name Thrown errors: each throws and returns `pending`; while an exception is already
+  /// pending, that one stays and nothing more is thrown.
   /// @{
   tl::unexpected<Pending> throw_error(std::string_view message) const;
   tl::unexpected<Pending> throw_type_error(std::string_view message) const;
