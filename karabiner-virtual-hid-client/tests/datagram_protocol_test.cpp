@@ -123,6 +123,38 @@ TEST(DatagramClient, KeepsUpHeartbeatsThroughJunkBeforeEachAnswer) {
   EXPECT_TRUE((*keyboard)->post_consumer_input_report({}));
 }
 
+// The service answers 1.5 s late; with junk, a short datagram and one beginning 0x01 come at
+// once. A heartbeat that did not wait for the answer, or took junk for it, would go out before
+// the answer came.
+class HeartbeatWait : public ::testing::TestWithParam<bool> {};
+
+TEST_P(HeartbeatWait, TheNextHeartbeatFollowsTheAnswer) {
+  sim::testing::SimRoot root;
+  std::vector<std::string> args{"--protocol", "v2_4", "--answer-delay", "1500"};
+  if (GetParam())
+    args.push_back("--answer-junk");
+  kvhc_testing::FakeService fake(args);
+  ASSERT_TRUE(fake.ready());
+  auto keyboard = kvhc::new_virtual_keyboard();
+  ASSERT_TRUE(keyboard) << keyboard.error().description;
+  ASSERT_TRUE(fake.wait_until([&](auto&) { return fake.heartbeats().size() >= 2; }));
+  std::vector<kvhc_testing::LogLine> log = fake.log();
+  size_t first_answer = log.size();
+  size_t second_heartbeat = log.size();
+  size_t heartbeats = 0;
+  for (size_t i = 0; i < log.size(); ++i) {
+    if (log[i].kind == "send" && log[i].text == "0088130000" && first_answer == log.size())
+      first_answer = i;
+    if (log[i].kind == "recv" && kvhc_testing::is_heartbeat(log[i].text) && ++heartbeats == 2)
+      second_heartbeat = i;
+  }
+  ASSERT_LT(first_answer, log.size());
+  EXPECT_LT(first_answer, second_heartbeat);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HeartbeatWait, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "junk" : "late"; });
+
 TEST(DatagramClient, DestructionWakesAHeartbeatThatWaitsForAnAnswer) {
   sim::testing::SimRoot root;
   kvhc_testing::FakeService fake({"--protocol", "v5", "--no-answer"});

@@ -19,23 +19,22 @@
 namespace zolsim::vhidd {
 
 namespace {
-void answer(int fd, const sockaddr_un& to, socklen_t to_length, std::vector<std::uint8_t> bytes,
-            const Options& options, Log& log) {
-  auto send_one = [&](std::span<const std::uint8_t> b) {
-    if (::sendto(fd, b.data(), b.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
-                 to_length) == static_cast<ssize_t>(b.size()))
-      log.message("send", b);
-    else
-      log.event("send-failed", std::strerror(errno));
-  };
-  if (options.answer_junk) {
-    // Neither may end the client's wait: one is short, the other does not begin with 0x00.
-    std::array<std::uint8_t, 4> short_one{0x00, 0x88, 0x13, 0x00};
-    std::array<std::uint8_t, 5> other{0x01, 0x88, 0x13, 0x00, 0x00};
-    send_one(short_one);
-    send_one(other);
-  }
-  send_one(bytes);
+void send_logged(int fd, const sockaddr_un& to, socklen_t to_length,
+                 std::span<const std::uint8_t> bytes, Log& log) {
+  if (::sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
+               to_length) == static_cast<ssize_t>(bytes.size()))
+    log.message("send", bytes);
+  else
+    log.event("send-failed", std::strerror(errno));
+}
+
+// Neither may end the client's wait: one is short, the other does not begin with 0x00. They go
+// at once, ahead of an answer that may come late.
+void send_junk(int fd, const sockaddr_un& to, socklen_t to_length, Log& log) {
+  std::array<std::uint8_t, 4> short_one{0x00, 0x88, 0x13, 0x00};
+  std::array<std::uint8_t, 5> other{0x01, 0x88, 0x13, 0x00, 0x00};
+  send_logged(fd, to, to_length, short_one, log);
+  send_logged(fd, to, to_length, other, log);
 }
 } // namespace
 
@@ -69,13 +68,15 @@ int serve_datagram(const Options& options, Log& log) {
     ++received;
     if (n >= 1 && buffer[0] == 0x00 && !options.no_answer && from_length > sizeof(sa_family_t)) {
       std::vector<std::uint8_t> copy(datagram.begin(), datagram.end());
+      if (options.answer_junk)
+        send_junk(fd.get(), from, from_length, log);
       if (options.answer_delay_ms > 0)
         std::thread([&options, &log, sock = fd.get(), from, from_length, copy] {
           std::this_thread::sleep_for(std::chrono::milliseconds(options.answer_delay_ms));
-          answer(sock, from, from_length, copy, options, log);
+          send_logged(sock, from, from_length, copy, log);
         }).detach();
       else
-        answer(fd.get(), from, from_length, copy, options, log);
+        send_logged(fd.get(), from, from_length, copy, log);
     }
     if (options.remove_after && received == *options.remove_after) {
       ::unlink(path.c_str());
