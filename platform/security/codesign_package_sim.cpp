@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <memory>
 #include <openssl/evp.h>
 #include <span>
 #include <string>
@@ -20,11 +21,9 @@ bool package_signed_by(int fd, std::string_view team) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     return false;
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  if (ctx == nullptr || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) {
-    EVP_MD_CTX_free(ctx);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
     return false;
-  }
   std::array<char, 65536> buf;
   off_t offset = 0;
   bool ok = true;
@@ -32,19 +31,17 @@ bool package_signed_by(int fd, std::string_view team) {
     ssize_t n = ::pread(fd, buf.data(), buf.size(), offset);
     if (n < 0 && errno == EINTR)
       continue;
-    if (n < 0) {
+    if (n == 0)
+      break;
+    if (n < 0 || EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<size_t>(n)) != 1) {
       ok = false;
       break;
     }
-    if (n == 0)
-      break;
-    EVP_DigestUpdate(ctx, buf.data(), static_cast<size_t>(n));
     offset += n;
   }
   std::array<unsigned char, EVP_MAX_MD_SIZE> md;
   unsigned int md_len = 0;
-  ok = ok && EVP_DigestFinal_ex(ctx, md.data(), &md_len) == 1;
-  EVP_MD_CTX_free(ctx);
+  ok = ok && EVP_DigestFinal_ex(ctx.get(), md.data(), &md_len) == 1;
   if (!ok)
     return false;
   std::string digest = to_hex(std::span<const unsigned char>(md.data(), md_len));
