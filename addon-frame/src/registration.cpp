@@ -36,7 +36,7 @@ void set_functions(napi_env env, napi_value exports, std::span<const FunctionSpe
   const NodeApi& api = node_api();
   for (const FunctionSpec& spec : functions) {
     napi_value function = nullptr;
-    // The spec lives as long as the add-on: the function needs no finaliser.
+    // A FunctionSpec lives as long as the add-on: the function needs no finaliser.
     if (!check_js(env,
                   api.napi_create_function(env, spec.name, NAPI_AUTO_LENGTH, invoke_spec,
                                            const_cast<FunctionSpec*>(&spec), &function),
