@@ -4,6 +4,7 @@
 // with no environment: the item is then dropped unrun.
 #include "env_core.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace addon_frame {
@@ -79,8 +80,26 @@ void EnvCore::open() {
   ZOL_NAPI(napi_add_env_cleanup_hook, env_, cleanup, this);
 }
 
-void EnvCore::cleanup(void* core) {
-  static_cast<EnvCore*>(core)->close();
+// Node runs clean-up hooks in the reverse order of their registration, so this one runs before
+// those of the two thread-safe functions made just before it: the add-ons' teardown hooks may
+// still use both.
+void EnvCore::cleanup(void* data) {
+  auto* core = static_cast<EnvCore*>(data);
+  std::vector<void (*)(Env)> hooks = std::move(core->teardown_hooks_);
+  for (auto hook : hooks) {
+    try {
+      hook(Env(core->env_));
+    } catch (const JsUnwind&) {
+      // A Node-API call refused during teardown ends that hook's work, not the others'.
+    }
+  }
+  core->close();
+}
+
+void EnvCore::at_teardown(void (*hook)(Env env)) {
+  if (!alive_) return;
+  if (std::find(teardown_hooks_.begin(), teardown_hooks_.end(), hook) == teardown_hooks_.end())
+    teardown_hooks_.push_back(hook);
 }
 
 // On the JavaScript thread, while both thread-safe functions still exist.
@@ -201,6 +220,10 @@ AddonEnvData& AddonEnvData::of(Env env) {
 
 bool AddonEnvData::on_js_thread() const {
   return core_->on_js_thread();
+}
+
+void AddonEnvData::at_teardown(void (*hook)(Env env)) {
+  core_->at_teardown(hook);
 }
 
 } // namespace addon_frame

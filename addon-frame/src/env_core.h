@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace addon_frame {
 
@@ -24,6 +25,8 @@ public:
   void open();
   /// The environment is going: nothing more is queued; what is queued is dropped unrun.
   void close();
+  /// Adds a teardown hook (JavaScript thread); see AddonEnvData::at_teardown.
+  void at_teardown(void (*hook)(Env env));
 
   napi_env env() const { return env_; }
   bool on_js_thread() const;
@@ -57,6 +60,7 @@ private:
   napi_threadsafe_function release_ = nullptr;
   std::atomic<std::size_t> handles_{0};
   bool channel_reffed_ = true; // JavaScript thread only
+  std::vector<void (*)(Env)> teardown_hooks_; // JavaScript thread only
 };
 
 } // namespace addon_frame

@@ -2,6 +2,8 @@
 // stopping at the first that cannot be created or set. And the boundary of every call.
 #include "addon_frame/registration.h"
 
+#include "image_pin.h"
+
 namespace addon_frame {
 
 namespace {
@@ -51,6 +53,7 @@ void set_functions(napi_env env, napi_value exports, std::span<const FunctionSpe
 napi_value register_module(napi_env env, napi_value exports,
                            std::span<const FunctionSpec> functions) {
   bind_node_api(env);
+  keep_image_loaded();
   try {
     set_functions(env, exports, functions);
   } catch (const JsUnwind&) {

@@ -20,7 +20,7 @@ const exportOrder = [
   'queueThrow', 'holdChannel', 'keepChannel', 'releaseChannel', 'settleFromThread',
   'dropRefOnThread', 'callRefFromThread', 'background', 'makeCounter', 'liveCounters', 'flood',
   'floodStats', 'uvLoop', 'unexpectedStatus', 'readRefOffThread', 'spinUntilTorn', 'spinState',
-  'defaultLoop', 'throwAfterCall',
+  'defaultLoop', 'throwAfterCall', 'watchTeardown', 'teardownState',
 ];
 
 // Runs `script` (CommonJS, with `frame` loaded) in a fresh node; returns its output and status.
@@ -333,6 +333,20 @@ test('a Worker terminated while a closure runs unwinds the closure; the process 
   while (frame.spinState().started === 0) await new Promise((resolve) => setTimeout(resolve, 5));
   await worker.terminate();
   assert.deepEqual(frame.spinState(), { started: 1, unwound: 1 });
+});
+
+test('teardown hooks run once per environment, on its JavaScript thread, for a Worker that ends and one terminated', async () => {
+  const ends = new Worker(`require(${JSON.stringify(file)}).watchTeardown();`, { eval: true });
+  await new Promise((resolve) => ends.once('exit', resolve));
+  assert.deepEqual(frame.teardownState(), { runs: 1, onJsThread: 1 });
+  const spins = frame.spinState().started;
+  const terminated = new Worker(`
+    const frame = require(${JSON.stringify(file)});
+    frame.watchTeardown();
+    frame.spinUntilTorn();`, { eval: true });
+  while (frame.spinState().started === spins) await new Promise((resolve) => setTimeout(resolve, 5));
+  await terminated.terminate();
+  assert.deepEqual(frame.teardownState(), { runs: 2, onJsThread: 2 });
 });
 
 test('a broken invariant ends the process at once with its description on standard error', () => {

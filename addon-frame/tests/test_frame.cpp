@@ -402,6 +402,28 @@ Js<napi_value> throw_after_call(CallContext& cx) {
   return promise;
 }
 
+// Teardown hooks: how often one ran, and whether each run was on its environment's JavaScript
+// thread while its queues were still open.
+std::atomic<int> teardown_runs{0}, teardown_on_js_thread{0};
+
+void count_teardown(Env env) {
+  ++teardown_runs;
+  if (addon_frame::AddonEnvData::of(env).on_js_thread()) ++teardown_on_js_thread;
+}
+
+Js<napi_value> watch_teardown(CallContext& cx) {
+  addon_frame::AddonEnvData::of(cx).at_teardown(count_teardown);
+  addon_frame::AddonEnvData::of(cx).at_teardown(count_teardown); // the same hook: runs once
+  return cx.undefined();
+}
+
+Js<napi_value> teardown_state(CallContext& cx) {
+  napi_value object = cx.object();
+  ZOL_JS_TRY(runs, cx.set(object, "runs", cx.number(teardown_runs)));
+  ZOL_JS_TRY(on_js, cx.set(object, "onJsThread", cx.number(teardown_on_js_thread)));
+  return object;
+}
+
 constexpr addon_frame::FunctionSpec functions[] = {
     {"readArg", read_arg},
     {"readProperty", read_property},
@@ -428,6 +450,8 @@ constexpr addon_frame::FunctionSpec functions[] = {
     {"spinState", spin_state},
     {"defaultLoop", default_loop},
     {"throwAfterCall", throw_after_call},
+    {"watchTeardown", watch_teardown},
+    {"teardownState", teardown_state},
 };
 
 } // namespace

@@ -26,6 +26,7 @@ using addon_frame::pending;
 struct InstanceSlot {
   std::mutex mutex;
   std::optional<Instance> instance;
+  napi_env started_by = nullptr; ///< the environment whose `start` made `instance`
 };
 
 InstanceSlot& instance_slot() {
@@ -44,6 +45,15 @@ template <typename Step> Js<napi_value> with_instance(CallContext& cx, Step step
   return cx.undefined();
 }
 
+// An environment that goes while its instance runs stops it, as a `stop` would: the driver
+// connection's threads are joined with the environment.
+void stop_with_environment(addon_frame::Env env) {
+  InstanceSlot& slot = instance_slot();
+  std::lock_guard lock(slot.mutex);
+  if (slot.started_by == env.raw())
+    slot.instance.reset();
+}
+
 Js<napi_value> start(CallContext& cx) {
   InstanceSlot& slot = instance_slot();
   std::lock_guard lock(slot.mutex);
@@ -51,6 +61,8 @@ Js<napi_value> start(CallContext& cx) {
   auto virtual_keyboard = karabiner_virtual_hid_client::new_virtual_keyboard();
   if (!virtual_keyboard) return cx.throw_error(virtual_keyboard.error().description);
   slot.instance.emplace(std::move(*virtual_keyboard), platform::quartz::CGMainDisplayID());
+  slot.started_by = cx.raw();
+  addon_frame::AddonEnvData::of(cx).at_teardown(stop_with_environment);
   return cx.undefined();
 }
 

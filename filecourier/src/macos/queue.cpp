@@ -10,6 +10,7 @@ namespace {
 struct InstanceSlot {
   std::shared_mutex lock;
   std::optional<Instance> instance;
+  napi_env started_by = nullptr; ///< the environment whose `start` made `instance`
 };
 
 InstanceSlot& INSTANCE() {
@@ -72,6 +73,35 @@ addon_frame::Js<napi_value> cancel_build_transfer_group_js(addon_frame::CallCont
   return cancel_request_js(cx, CancelKey::Kind::Group, "build_id");
 }
 
+namespace {
+
+// Raises every flag of a stopped instance; its queues close as it goes, and the workers end by
+// themselves.
+void end_instance(Instance instance) {
+  instance.stop_flag()->store(true);
+  std::lock_guard guard(instance.cancels()->lock);
+  for (auto& [key, flag] : instance.cancels()->flags)
+    flag->store(true);
+}
+
+// Takes the instance out when `from` is none, or only when `from` started it.
+std::optional<Instance> take_instance(napi_env from) {
+  std::unique_lock guard(INSTANCE().lock);
+  std::optional<Instance> instance;
+  if (from == nullptr || INSTANCE().started_by == from)
+    instance.swap(INSTANCE().instance);
+  return instance;
+}
+
+// An environment that goes while its instance runs stops it, as a `stop` would, so that no
+// worker goes on working for an environment that has gone.
+void stop_with_environment(addon_frame::Env env) {
+  if (std::optional<Instance> instance = take_instance(env.raw()))
+    end_instance(std::move(*instance));
+}
+
+} // namespace
+
 addon_frame::Js<napi_value> start_js(addon_frame::CallContext& cx) {
   std::unique_lock guard(INSTANCE().lock);
   if (INSTANCE().instance)
@@ -79,24 +109,14 @@ addon_frame::Js<napi_value> start_js(addon_frame::CallContext& cx) {
   // Under the instance lock: no handle issued before this start is accepted from here on.
   replace_handle_key();
   INSTANCE().instance.emplace();
+  INSTANCE().started_by = cx.raw();
+  addon_frame::AddonEnvData::of(cx).at_teardown(stop_with_environment);
   return cx.undefined();
 }
 
 addon_frame::Js<napi_value> stop_js(addon_frame::CallContext& cx) {
-  std::optional<Instance> instance;
-  {
-    std::unique_lock guard(INSTANCE().lock);
-    instance.swap(INSTANCE().instance);
-  }
-  if (!instance)
-    return cx.undefined();
-  instance->stop_flag()->store(true);
-  {
-    std::lock_guard guard(instance->cancels()->lock);
-    for (auto& [key, flag] : instance->cancels()->flags)
-      flag->store(true);
-  }
-  instance.reset(); // both queues close; the workers end by themselves
+  if (std::optional<Instance> instance = take_instance(nullptr))
+    end_instance(std::move(*instance));
   return cx.undefined();
 }
 
