@@ -19,6 +19,14 @@
 // settles a promise made by `PromiseSettler::create`. Raw Node-API calls go through ZOL_NAPI
 // (checked) with `node_api().napi_xxx`; never link to the host, never call
 // napi_set_instance_data (the frame's AddonEnvData owns it).
+//
+// Workers: registration keeps the add-on's image loaded for the life of the process, so a thread
+// or a per-thread destructor of the add-on never runs in unloaded code. An add-on that keeps a
+// process-wide instance records the environment whose `start` made it and registers
+// `AddonEnvData::of(cx).at_teardown(hook)` there; the hook stops the instance when that
+// environment goes (a Worker that ends or is terminated), as `stop` would, so that no thread of
+// the add-on works on for an environment that has gone. addon-frame/tests/worker_teardown.test.mjs
+// holds one case per add-on.
 #pragma once
 
 #include "addon_frame/addon_env_data.h"
