@@ -22,14 +22,16 @@ bool process_signed_by(pid_t pid, uid_t uid, std::string_view team) {
     return false;
   std::string proc = "/proc/" + std::to_string(pid);
   UniqueFd dir(::open(proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir)
-    return false;
+  return dir && pinned_process_signed_by(dir.get(), uid, team);
+}
+
+bool pinned_process_signed_by(int proc_dir, uid_t uid, std::string_view team) {
   struct stat owner {};
-  if (::fstat(dir.get(), &owner) != 0 || owner.st_uid != uid)
+  if (::fstat(proc_dir, &owner) != 0 || owner.st_uid != uid)
     return false;
   // "exe" resolves to the file the process runs, even one removed or renamed since.
   struct stat exe {};
-  if (::fstatat(dir.get(), "exe", &exe, 0) != 0)
+  if (::fstatat(proc_dir, "exe", &exe, 0) != 0)
     return false;
   bool signed_by = any_codesign_entry([&](const CodesignEntry& e) {
     if (e.kind != "exe" || e.team != team || e.subject.empty() || e.subject.front() != '/')
@@ -42,7 +44,7 @@ bool process_signed_by(pid_t pid, uid_t uid, std::string_view team) {
   // The pinned directory answers ESRCH once the process is gone, so a pid reused during the check
   // cannot pass for the one that was checked.
   struct stat again {};
-  return ::fstatat(dir.get(), "exe", &again, 0) == 0 && same_file(again, exe);
+  return ::fstatat(proc_dir, "exe", &again, 0) == 0 && same_file(again, exe);
 }
 
 } // namespace platform::security

@@ -2,9 +2,11 @@
 // grabber socket, keyboards of the simulated registry, and the daemon's standard output.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { lstatSync, mkdirSync, readFileSync, readdirSync, readlinkSync, symlinkSync, writeFileSync } from 'node:fs';
+import { lstatSync, mkdirSync, readFileSync, readdirSync, readlinkSync, realpathSync, symlinkSync, writeFileSync } from 'node:fs';
+import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { SimMac, program } from '../../sim/js/simmac.mjs';
+import { copyProgram, signExecutable } from '../../sim/js/fakes.mjs';
 import {
   addDevice, connectGrabber, deviceStates, grabberSocket, postValue, signNode, startGrabber, startHidd,
 } from '../../sim/js/keyboard.mjs';
@@ -195,6 +197,66 @@ test('a foreign peer is closed at once and the next connection is served', async
     assert.deepEqual(daemon.lines, [`opened ${id}`]);
   } finally {
     mac.close();
+  }
+});
+
+/** Starts `forked_reader` (file) on the grabber socket, then running `then`; `child.lines` collects
+ *  its standard output and that of its forked reader. Resolves once `then` runs. */
+async function startForkedReader(mac, file, then) {
+  const child = mac.spawn(file, [mac.at(grabberSocket), ...then]);
+  child.lines = [];
+  createInterface({ input: child.stdout }).on('line', (l) => child.lines.push(l));
+  const running = realpathSync(then[0] ?? file);
+  const runs = () => {
+    try {
+      return readlinkSync(`/proc/${child.pid}/exe`) === running;
+    } catch {
+      return false; // between two programs
+    }
+  };
+  await mac.until(() => child.lines.some((l) => l.startsWith('forked ')) && runs(), { what: 'the reader to be forked' });
+  return child;
+}
+
+test('a connection is served only when every process that holds its other end is signed', async () => {
+  const holdOn = [realpathSync(process.execPath), '-e', 'setInterval(() => {}, 60000)'];
+  const cases = [
+    { name: 'an unsigned program forks a reader, then runs a signed program', signed: false, then: holdOn, served: false },
+    { name: 'a signed program forks a reader', signed: true, then: [], served: true },
+    { name: 'a signed program forks a reader, then runs a signed program', signed: true, then: holdOn, served: true },
+  ];
+  for (const { name, signed, then, served } of cases) {
+    await withSetUp({}, async ({ mac, ids: [id], daemon }) => {
+      let file = program('forked_reader');
+      if (signed) {
+        file = copyProgram(mac, 'forked_reader', 'Applications/forked_reader');
+        signExecutable(mac, file);
+      }
+      // It connects while another client's session runs: its connection waits, unaccepted, while
+      // the connecting process forks the reader and runs the next program.
+      const first = await connectGrabber(mac);
+      await untilSeized(mac, daemon, [id]);
+      const client = await startForkedReader(mac, file, then);
+      const before = daemon.lines.length;
+      first.destroy();
+      await mac.until(() => client.lines.includes('child eof') || daemon.lines.length > before, { what: 'the daemon to reach the connection' });
+      if (!served) {
+        assert.deepEqual(daemon.lines.slice(before), [], name);
+        assert.equal(deviceStates(mac).get(id), 'free', name);
+        assert.equal(postValue(mac, id, 7, 4, 1), 'system', name);
+        assert.deepEqual(client.lines.filter((l) => l.startsWith('child ')), ['child eof'], name);
+        // The daemon goes on serving.
+        const next = await connectGrabber(mac);
+        await untilSeized(mac, daemon, [id]);
+        next.destroy();
+        return;
+      }
+      await untilSeized(mac, daemon, [id]);
+      assert.equal(postValue(mac, id, 7, 4, 1), seizedBy(daemon), name);
+      await mac.until(() => client.lines.includes('child read {"usage_page":7,"usage":4,"int_value":1}'), { what: `the reader to get the value (${name})` });
+      client.kill('SIGKILL'); // its reader goes with it
+      await untilFree(mac, [id]);
+    });
   }
 });
 

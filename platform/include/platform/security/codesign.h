@@ -19,6 +19,10 @@ inline constexpr std::string_view kTeamIdentifier = "K2QW9ZV4RB";
 /// is reused while the check runs fails it. Any doubt answers false.
 bool process_signed_by(pid_t pid, uid_t uid, std::string_view team);
 
+/// `process_signed_by` for a process already pinned: `proc_dir` is its /proc directory, open.
+/// A process that has ended since it was pinned fails the check.
+bool pinned_process_signed_by(int proc_dir, uid_t uid, std::string_view team);
+
 /// Whether the regular file open at `fd` is a package signed by `team`. Reads the whole file
 /// through `fd` from offset 0.
 bool package_signed_by(int fd, std::string_view team);
