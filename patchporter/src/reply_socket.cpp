@@ -12,6 +12,7 @@
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace patchporter {
 
@@ -71,35 +72,69 @@ tl::expected<sockaddr_un, std::string> address_of(const std::string& path) {
   return addr;
 }
 
+// Every signal whose default action ends the process, apart from those that cannot be caught and
+// the faults a program raises on itself (see on_fault). Built at run time: the real-time signals
+// the C library leaves to programs start at SIGRTMIN, which is not a constant.
+std::vector<int> ending_signals() {
+  std::vector<int> signals{SIGHUP,  SIGINT,  SIGQUIT, SIGABRT,   SIGTERM, SIGUSR1,
+                           SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                           SIGPOLL, SIGPWR,  SIGSTKFLT};
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    signals.push_back(sig);
+  return signals;
+}
+
+const std::vector<int>& held_back() {
+  static const std::vector<int> signals = ending_signals();
+  return signals;
+}
+
 sigset_t held_back_signals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
+  for (int sig : held_back())
+    sigaddset(&set, sig);
   return set;
 }
 
 // A handler that does nothing turns each held-back signal into an interrupted wait.
 void on_signal(int) {}
 
-void hold_back_signals() {
+// The faults cannot be held back: one that the program raises on itself while blocked ends it at
+// once. Their handler removes the file (unlink is safe in a handler) and lets the fault end the
+// process as it would have. The path is copied here before the bind, for the handler alone.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+char fault_unlink_path[sizeof(sockaddr_un::sun_path)];
+
+void on_fault(int sig) {
+  ::unlink(fault_unlink_path);
+  ::raise(sig); // the action is the default again (SA_RESETHAND) and not blocked (SA_NODEFER)
+}
+
+void set_action(int sig, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(sig, &action, nullptr);
+}
+
+void hold_back_signals(const std::string& path) {
   sigset_t set = held_back_signals();
   ::sigprocmask(SIG_BLOCK, &set, nullptr);
-  struct sigaction action {};
-  action.sa_handler = on_signal;
-  sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP})
-    ::sigaction(sig, &action, nullptr);
+  for (int sig : held_back())
+    set_action(sig, on_signal, 0);
+  std::memcpy(fault_unlink_path, path.c_str(), path.size() + 1); // fits: checked by address_of
+  for (int sig : kFaultSignals)
+    set_action(sig, on_fault, SA_RESETHAND | SA_NODEFER);
 }
 
 // A signal that came meanwhile takes its ordinary effect now, with no file left behind.
 void release_signals() {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP})
-    ::sigaction(sig, &action, nullptr);
+  for (int sig : kFaultSignals)
+    set_action(sig, SIG_DFL, 0);
+  for (int sig : held_back())
+    set_action(sig, SIG_DFL, 0);
   sigset_t set = held_back_signals();
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
@@ -118,7 +153,7 @@ tl::expected<ReplySocket, std::string> ReplySocket::bind_fresh(const std::string
     return tl::unexpected(describe("cannot create the reply socket", errno));
   if (::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &kSendBound, sizeof kSendBound) != 0)
     return tl::unexpected(describe("cannot bound the wait to send the request", errno));
-  hold_back_signals();
+  hold_back_signals(*path);
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
     int error = errno;
     release_signals();
@@ -165,7 +200,7 @@ tl::expected<void, std::string>
 ReplySocket::wait_for_reply(std::chrono::milliseconds bound) const {
   sigset_t during_wait;
   ::sigprocmask(SIG_SETMASK, nullptr, &during_wait);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP})
+  for (int sig : held_back())
     sigdelset(&during_wait, sig);
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound);
   timespec timeout{static_cast<time_t>(seconds.count()),

@@ -31,9 +31,10 @@ public:
   tl::expected<void, std::string> send(std::string_view request, const std::string& to) const;
 
   /// Waits up to `bound` for one datagram (of any content) and reads at most one byte of it.
-  /// SIGINT, SIGTERM and SIGHUP end the wait as a failure; they are held back from just before the
+  /// Every catchable signal that would end the process (SIGINT, SIGTERM, SIGUSR1, the real-time
+  /// signals, ...) ends the wait as a failure instead: they are held back from just before the
   /// socket is bound until its file is removed, so that none of them can end the process while the
-  /// file exists.
+  /// file exists. A fault (SIGSEGV, ...) still ends it, after removing the file.
   tl::expected<void, std::string> wait_for_reply(std::chrono::milliseconds bound) const;
 
   /// Removes the socket file and lets the held-back signals act again.

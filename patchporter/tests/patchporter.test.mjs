@@ -3,6 +3,7 @@
 // file left behind in every other case.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, statSync } from 'node:fs';
 import { SimMac, program } from '../../sim/js/simmac.mjs';
 import {
@@ -122,6 +123,37 @@ test('patchporter: every failure gives status 1, a description, no relaunch and 
       assert.match(run.stderr, /^patchporter: .+/, name);
       assert.deepEqual(toolLog(mac, 'open'), openStatus ? [mac.at(bundle)] : [], name);
       assert.deepEqual(leftIn(mac.at('tmp')), [], name);
+    } finally {
+      mac.close();
+    }
+  }
+});
+
+test('patchporter: every signal that would end it while it waits removes the socket file first', async () => {
+  // [signal, how it ends]: a signal that can be held back ends the wait as a failure with status 1;
+  // a fault ends the process by that signal, after the file is gone. 34 and 64 are the first and
+  // last real-time signals a program may use.
+  const stopped = { code: 1, signal: null };
+  const cases = [
+    ['SIGHUP', stopped], ['SIGINT', stopped], ['SIGQUIT', stopped], ['SIGTERM', stopped],
+    ['SIGUSR1', stopped], ['SIGUSR2', stopped], ['SIGALRM', stopped], ['SIGVTALRM', stopped],
+    ['SIGPROF', stopped], ['SIGXCPU', stopped], ['SIGXFSZ', stopped], ['SIGPOLL', stopped],
+    ['SIGPWR', stopped], ['SIGSTKFLT', stopped], ['SIGABRT', stopped], [34, stopped], [64, stopped],
+    ['SIGSEGV', { code: null, signal: 'SIGSEGV' }], ['SIGBUS', { code: null, signal: 'SIGBUS' }],
+  ];
+  for (const [sig, ends] of cases) {
+    const mac = requesterMac();
+    try {
+      const installer = await fakeInstaller(mac);
+      const pending = request(mac, ['/p.pkg']);
+      await mac.until(() => installer.received() !== null, { what: 'the request to arrive' });
+      // Node names no real-time signal; kill(1) sends any.
+      execFileSync('kill', [`-${typeof sig === 'number' ? sig : sig.slice(3)}`, String(mac.children.at(-1).pid)]);
+      const run = await pending;
+      assert.deepEqual({ code: run.code, signal: run.signal }, ends, `${sig}: ${run.stderr}`);
+      if (ends.code === 1) assert.match(run.stderr, /^patchporter: stopped by a signal/, String(sig));
+      assert.deepEqual(leftIn(mac.at('tmp')), [], String(sig));
+      assert.deepEqual(toolLog(mac, 'open'), [], String(sig));
     } finally {
       mac.close();
     }
