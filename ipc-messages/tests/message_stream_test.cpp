@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -105,6 +107,84 @@ TEST(MessageStream, TellsAReadFailureFromTheEnd) {
   value = empty.next_hid_input_value();
   ASSERT_FALSE(value.has_value());
   EXPECT_EQ(value.error(), DecodeError::EndOfInput);
+}
+
+// Values far larger than any message: each must end the stream as malformed after the reader has
+// taken in little more than the bound, while the writer still has most of its bytes to send.
+struct OversizedValue {
+  const char* name;
+  std::string head; ///< written once
+  char filler;      ///< then written without end
+};
+
+class MessageStreamBound : public testing::TestWithParam<OversizedValue> {};
+
+TEST_P(MessageStreamBound, EndsTheStreamAfterAFixedAmountOfInput) {
+  const OversizedValue& c = GetParam();
+  SocketPair pair;
+  constexpr std::size_t kOffered = 64 * 1024 * 1024;
+  std::atomic<std::size_t> sent{0};
+  std::thread writer([&] {
+    std::string chunk(64 * 1024, c.filler);
+    std::size_t n = static_cast<std::size_t>(::write(pair.writer.get(), c.head.data(), c.head.size()));
+    while (n < kOffered) {
+      ssize_t w = ::send(pair.writer.get(), chunk.data(), chunk.size(), MSG_NOSIGNAL);
+      if (w <= 0)
+        break; // the reader has closed
+      n += static_cast<std::size_t>(w);
+      sent = n;
+    }
+  });
+  {
+    MessageStream stream(pair.reader.get());
+    auto value = stream.next_hid_input_value();
+    ASSERT_FALSE(value.has_value());
+    EXPECT_EQ(value.error(), DecodeError::Malformed);
+    // What the reader took in: its bound, one read ahead and what the socket holds.
+    EXPECT_LT(sent.load(), std::size_t{4 * 1024 * 1024});
+  }
+  pair.reader.reset();
+  writer.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Oversized, MessageStreamBound,
+    testing::Values(
+        OversizedValue{"DigitsWithoutEnd", R"({"usage_page":)", '7'},
+        OversizedValue{"UnknownStringWithoutEnd", R"({"usage_page":7,"x":")", 'a'},
+        OversizedValue{"MemberNameWithoutEnd", R"({")", 'a'},
+        OversizedValue{"WhitespaceWithoutEnd", R"({"usage_page":7,)", ' '},
+        OversizedValue{"NestingWithoutEnd", R"({"x":)", '['}),
+    [](const testing::TestParamInfo<OversizedValue>& info) { return std::string(info.param.name); });
+
+// At the bounds, and just past them, inside one value that is otherwise a message.
+TEST(MessageStream, ReadsValuesUpToTheBoundsAndEndsJustPastThem) {
+  using internal_ipc::ValueBoundBuf;
+  const std::string digits(ValueBoundBuf::kMaxNumberDigits, '1');
+  const std::string text(ValueBoundBuf::kMaxStringBytes, 'a');
+  struct Case {
+    const char* name;
+    std::string value;
+    bool read;
+  } cases[] = {
+      {"the widest numbers", R"({"usage_page":4294967295,"usage":0,"int_value":-9223372036854775808})", true},
+      {"an unknown number of 20 digits", R"({"x":)" + digits + R"(,"usage_page":7,"usage":4,"int_value":1})", true},
+      {"an unknown number of 21 digits", R"({"x":1)" + digits + R"(,"usage_page":7,"usage":4,"int_value":1})", false},
+      {"an unknown string at the bound", R"({"x":")" + text + R"(","usage_page":7,"usage":4,"int_value":1})", true},
+      {"an unknown string past the bound", R"({"x":"a)" + text + R"(","usage_page":7,"usage":4,"int_value":1})", false},
+      {"escapes in a string", R"({"x":"\"\\)" + text.substr(4) + R"(","usage_page":7,"usage":4,"int_value":1})", true},
+  };
+  for (const Case& c : cases) {
+    SocketPair pair;
+    pair.send(c.value);
+    pair.send("[7,5,0]");
+    pair.writer.reset();
+    MessageStream stream(pair.reader.get());
+    DecodeError end{};
+    std::vector<MacosHidInputValue> values = read_all(stream, &end);
+    EXPECT_EQ(values.size(), c.read ? 2u : 0u) << c.name;
+    EXPECT_EQ(end, c.read ? DecodeError::EndOfInput : DecodeError::Malformed) << c.name;
+  }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // socket, to write any stream it likes) and against rootwarden with the simulated keyboards.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readdirSync } from 'node:fs';
 import net from 'node:net';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { spawnSync } from 'node:child_process';
@@ -137,6 +137,41 @@ test('a value that is not a message ends the reader quietly; the add-on stays st
       await mac.until(() => events.length === 1, { what: 'the first event' });
       await sleep(30);
       assert.deepEqual(events, [{ type: 'hid', keyCode: 4, released: false }], bad);
+      assert.throws(() => keycatch.start(() => {}), { message: 'already running' });
+      keycatch.stop();
+      await mac.until(() => peers[0].gone, { what: 'the close' });
+    });
+  }
+});
+
+test('a value far larger than any message ends the reader after a bounded amount of input', async () => {
+  const threads = () => readdirSync('/proc/self/task').length;
+  // [what, what comes first, the byte repeated after it without end]
+  const oversized = [
+    ['digits without end', '{"usage_page":', '7'],
+    ['a string without end in an unknown member', '{"usage_page":7,"x":"', 'a'],
+  ];
+  for (const [what, head, filler] of oversized) {
+    await withFakeGrabber(async ({ mac, peers }) => {
+      const { events, onEvent } = collector();
+      const before = threads();
+      const rss = process.memoryUsage.rss();
+      keycatch.start(onEvent);
+      await mac.until(() => peers.length === 1, { what: 'the connection' });
+      const readerRuns = () => threads() > before;
+      peers[0].write(`[7,4,1]${head}`);
+      const chunk = Buffer.alloc(1 << 20, filler);
+      let written = 0;
+      while (readerRuns() && written < 64 * chunk.length) {
+        peers[0].write(chunk);
+        written += chunk.length;
+        await mac.until(() => peers[0].writableLength === 0 || !readerRuns(), { timeout: 20000, what: 'the reader' });
+      }
+      assert.equal(readerRuns(), false, `${what}: the reader ended`);
+      assert.ok(written <= 8 * chunk.length, `${what}: ${written} bytes went in before the reader ended`);
+      assert.ok(process.memoryUsage.rss() - rss < 48 * chunk.length, `${what}: the host grew by ${process.memoryUsage.rss() - rss} bytes`);
+      await mac.until(() => events.length === 1, { what: 'the event before it' });
+      assert.deepEqual(events, [{ type: 'hid', keyCode: 4, released: false }], what);
       assert.throws(() => keycatch.start(() => {}), { message: 'already running' });
       keycatch.stop();
       await mac.until(() => peers[0].gone, { what: 'the close' });
