@@ -1,8 +1,10 @@
 #include "platform/system/spawn.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <vector>
 
@@ -47,6 +49,22 @@ private:
   posix_spawnattr_t attr_{};
   bool ok_ = false;
 };
+// The inherited environment, with each of `set` in place of the entries of its name.
+std::vector<char*> environment_with(std::span<const std::string> set) {
+  auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=') + 1); };
+  std::vector<char*> out;
+  for (char** e = environ; *e != nullptr; ++e) {
+    bool replaced = std::any_of(set.begin(), set.end(),
+                                [&](const std::string& s) { return name_of(s) == name_of(*e); });
+    if (!replaced)
+      out.push_back(*e);
+  }
+  for (const std::string& s : set)
+    out.push_back(const_cast<char*>(s.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
 } // namespace
 
 tl::expected<pid_t, int> spawn_program(const std::string& path, std::span<const std::string> argv,
@@ -61,7 +79,8 @@ tl::expected<pid_t, int> spawn_program(const std::string& path, std::span<const 
   args.push_back(nullptr);
   pid_t pid = -1;
   // posix_spawn, never posix_spawnp: the path is the program, whatever PATH says.
-  int e = ::posix_spawn(&pid, path.c_str(), nullptr, attr.get(), args.data(), environ);
+  std::vector<char*> environment = environment_with(options.set_environment);
+  int e = ::posix_spawn(&pid, path.c_str(), nullptr, attr.get(), args.data(), environment.data());
   if (e != 0)
     return tl::unexpected(e);
   return pid;

@@ -2,6 +2,7 @@
 
 #include "platform/system/fatal.h"
 #include "platform/system/paths.h"
+#include "platform/system/pidfd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,6 +18,20 @@ namespace {
 [[noreturn]] void setup_failed(std::string_view step, const std::string& path, int error) {
   platform::fatal("rootwarden: cannot " + std::string(step) + " " + path + ": " +
                   std::strerror(error));
+}
+
+// Before the bind, so that no datagram comes without them. The kernel stamps a datagram when it is
+// sent only for a socket that asked before. A kernel too old for pidfds (ENOPROTOOPT) leaves the
+// senders unpinned; the service's record of process events then tells a reused pid apart.
+void ask_about_senders(int fd, const std::string& path) {
+  int on = 1;
+  if (::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0)
+    setup_failed("ask for the senders' credentials on", path, errno);
+  if (::setsockopt(fd, SOL_SOCKET, platform::kSoPassPidfd, &on, sizeof on) != 0 &&
+      errno != ENOPROTOOPT)
+    setup_failed("ask for the senders' pidfds on", path, errno);
+  if (::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0)
+    setup_failed("ask for the times of sending on", path, errno);
 }
 } // namespace
 
@@ -37,11 +52,8 @@ platform::UniqueFd bind_service_socket(std::string_view fixed_path, SocketKind k
   platform::UniqueFd fd(::socket(AF_UNIX, type | SOCK_CLOEXEC, 0));
   if (!fd)
     setup_failed("create a socket for", path, errno);
-  if (kind == SocketKind::Datagram) {
-    int on = 1;
-    if (::setsockopt(fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0)
-      setup_failed("ask for the senders' credentials on", path, errno);
-  }
+  if (kind == SocketKind::Datagram)
+    ask_about_senders(fd.get(), path);
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
     setup_failed("bind", path, errno);
   if (kind == SocketKind::Stream && ::listen(fd.get(), -1) != 0)

@@ -11,8 +11,8 @@ namespace rootwarden {
 enum class SocketKind { Stream, Datagram };
 
 /// Binds a close-on-exec Unix socket at the mapped `fixed_path`. A stream socket also listens with
-/// the system's maximum backlog; a datagram socket receives its senders' credentials with every
-/// datagram.
+/// the system's maximum backlog; a datagram socket receives with every datagram its sender's
+/// credentials, its pidfd (where the kernel has them) and the time it was sent.
 platform::UniqueFd bind_service_socket(std::string_view fixed_path, SocketKind kind);
 
 } // namespace rootwarden

@@ -2,7 +2,7 @@
 // the machine (logged in the simulated Mac); a datagram from any other process does nothing.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { statSync, writeFileSync, mkdirSync } from 'node:fs';
+import { existsSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
 import { SimMac, program } from '../../sim/js/simmac.mjs';
 import { copyProgram, dgram, emergencyRebootSocket, signExecutable, startRootwarden } from '../../sim/js/fakes.mjs';
 
@@ -37,6 +37,31 @@ test('emergency reboot: own requests of any content restart, others are refused'
     assert.equal((await dgram(mac, 'send', '--wait', '2000', socket, '00')).code, 0);
     await mac.until(() => mac.log('reboot').length >= 4, { what: 'the last reboot to be logged' });
     assert.deepEqual(mac.log('reboot'), Array(4).fill({ api: 'reboot', howto: 0 }));
+  } finally {
+    mac.close();
+  }
+});
+
+test('emergency reboot: a sender that runs a signed program after sending is refused', async () => {
+  const mac = new SimMac();
+  try {
+    signExecutable(mac, program('zolsim'));
+    const unsigned = copyProgram(mac, 'zolsim', 'elsewhere/zolsim');
+    const daemon = await startRootwarden(mac);
+    const socket = mac.at(emergencyRebootSocket);
+    // Stopped, the daemon comes to the datagrams only once their sender runs the signed program,
+    // which then stays alive while it is looked at.
+    daemon.kill('SIGSTOP');
+    const signedRuns = mac.at('signed-runs.sock');
+    const sender = mac.spawn(unsigned, ['dgram', 'send', '--count', '5', socket, '00',
+      '--then', program('zolsim'), 'dgram', 'recv', '--wait', '8000', signedRuns]);
+    await mac.until(() => existsSync(signedRuns), { what: 'the sender to run the signed program' });
+    daemon.kill('SIGCONT');
+    // Requests are served in order: once this one is logged, every earlier one has been seen.
+    assert.equal((await dgram(mac, 'send', '--wait', '2000', socket, '00')).code, 0);
+    await mac.until(() => mac.log('reboot').length >= 1, { what: 'the signed sender\'s reboot' });
+    assert.equal(sender.exitCode, null, 'the sender still ran the signed program when it was checked');
+    assert.deepEqual(mac.log('reboot'), [{ api: 'reboot', howto: 0 }]);
   } finally {
     mac.close();
   }

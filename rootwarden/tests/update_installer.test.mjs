@@ -5,10 +5,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { chmodSync, chownSync, existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { SimMac, program } from '../../sim/js/simmac.mjs';
 import {
-  copyProgram, dgram, fakeUpdateTools, runProgram, signExecutable, startRootwarden, toolLog,
+  copyProgram, dgram, fakeTool, fakeUpdateTools, runProgram, signExecutable, startRootwarden, toolLog,
   updateInstallerSocket, writePackage,
 } from '../../sim/js/fakes.mjs';
 
@@ -24,7 +24,7 @@ async function installerMac() {
   fakeUpdateTools(mac);
   mkdirSync(mac.at('Users/u'), { recursive: true });
   try {
-    await startRootwarden(mac);
+    mac.daemon = await startRootwarden(mac);
   } catch (e) {
     mac.close();
     throw e;
@@ -35,12 +35,26 @@ async function installerMac() {
 const stagingFolders = (mac) =>
   readdirSync(mac.at('private/var/run')).filter((n) => n.startsWith('com.orvenworks.zol.update-installer.') && !n.endsWith('.sock'));
 
+// Another user, with a home of its own in the simulated Mac.
+const nobody = 65534;
+function nobodyHome(mac) {
+  chmodSync(mac.root, 0o755);
+  const home = mac.at('Users/nobody');
+  mkdirSync(home, { recursive: true });
+  chownSync(home, nobody, nobody);
+  return home;
+}
+
 // Sends `data` (hex) from a socket bound at `from` and resolves to the reply printed, '' for none.
+// With `asNobody` the sender runs as that user.
 let senders = 0;
-async function ask(mac, data, { from = mac.at(`Users/u/r${++senders}.sock`), wait = 4000, sender = program('zolsim'), cwd } = {}) {
+async function ask(mac, data, { from = mac.at(`Users/u/r${++senders}.sock`), wait = 4000, sender = program('zolsim'), cwd, asNobody = false } = {}) {
   const args = ['dgram', 'send', '--wait', String(wait)];
   if (from !== null) args.push('--from', from);
-  const child = mac.spawn(sender, [...args, mac.at(updateInstallerSocket), data], { cwd });
+  args.push(mac.at(updateInstallerSocket), data);
+  const child = asNobody
+    ? mac.spawn('setpriv', [`--reuid=${nobody}`, `--regid=${nobody}`, '--clear-groups', sender, ...args], { cwd })
+    : mac.spawn(sender, args, { cwd });
   let out = '';
   child.stdout.on('data', (d) => (out += d));
   const code = await new Promise((r) => child.once('close', r));
@@ -130,6 +144,78 @@ test('update installer: every refusal is silent and starts no installation', asy
   }
 });
 
+test('update installer: a sender that runs a signed program after sending is refused', async () => {
+  const mac = await installerMac();
+  try {
+    const pkg = writePackage(mac, 'Users/u/queued.pkg', 'package queued');
+    const unsigned = copyProgram(mac, 'zolsim', 'elsewhere/zolsim');
+    // Stopped, the daemon comes to the requests only once their sender runs the signed program,
+    // which then stays alive while it is looked at.
+    mac.daemon.kill('SIGSTOP');
+    const signedRuns = mac.at('Users/u/signed-runs.sock');
+    const sender = mac.spawn(unsigned, ['dgram', 'send', '--count', '3', '--from', mac.at('Users/u/queued.sock'),
+      mac.at(updateInstallerSocket), hex(request(pkg.file)),
+      '--then', program('zolsim'), 'dgram', 'recv', '--wait', '8000', signedRuns]);
+    await mac.until(() => existsSync(signedRuns), { what: 'the sender to run the signed program' });
+    mac.daemon.kill('SIGCONT');
+    // Requests are served one at a time: once this one is answered, the queued ones have been seen.
+    assert.equal(await ask(mac, hex(request(pkg.file))), '00', 'a signed sender is still answered');
+    assert.equal(sender.exitCode, null, 'the sender still ran the signed program when it was checked');
+    await mac.until(() => stagingFolders(mac).length === 0, { what: 'every install mode to end' });
+    assert.equal(toolLog(mac, 'installer').length, 1, toolLog(mac, 'installer').join('\n'));
+  } finally {
+    mac.close();
+  }
+});
+
+test('install mode: the reply reaches only the socket that asked', async () => {
+  const mac = await installerMac();
+  try {
+    const home = nobodyHome(mac);
+    // The installer does what a process of the requester may do while it runs: the package names
+    // the change of the requester's folders (a line "SWAP command").
+    fakeTool(mac, '/usr/sbin/installer', 'cmd=$(sed -n "s/^SWAP //p" "$2")\n[ -z "$cmd" ] || sh -c "$cmd"\nexit 0');
+    const swaps = {
+      none: () => '',
+      socket: (box, elsewhere) => `rm ${box}/r.sock && ln -s ${elsewhere}/r.sock ${box}/r.sock`,
+      folder: (box, elsewhere) => `mv ${box} ${box}.moved && ln -s ${elsewhere} ${box}`,
+    };
+    const cases = [
+      { name: 'an honest requester', swap: 'none', asNobody: false, reply: '00' },
+      { name: 'an honest requester of another user', swap: 'none', asNobody: true, reply: '00' },
+      { name: 'the socket swapped for a link to another socket', swap: 'socket', asNobody: false, reply: '' },
+      { name: 'the socket of another user swapped for a link', swap: 'socket', asNobody: true, reply: '' },
+      { name: 'a folder above swapped for a link to a folder with a socket of root', swap: 'folder', asNobody: true, reply: '' },
+    ];
+    const runs = cases.map(async ({ name, swap, asNobody }, i) => {
+      const box = asNobody ? `${home}/box${i}` : mac.at(`Users/u/box${i}`);
+      mkdirSync(box);
+      if (asNobody) chownSync(box, nobody, nobody);
+      // Another socket, of root and open to everyone as the daemon's own sockets are.
+      const elsewhere = mac.at(`elsewhere${i}`);
+      mkdirSync(elsewhere);
+      const other = dgram(mac, 'recv', '--wait', '20000', `${elsewhere}/r.sock`);
+      await mac.until(() => existsSync(`${elsewhere}/r.sock`), { what: 'the other socket' });
+      chmodSync(`${elsewhere}/r.sock`, 0o777);
+      const pkg = writePackage(mac, `Users/u/swap${i}.pkg`, `package ${i}\nSWAP ${swaps[swap](box, elsewhere)}\n`);
+      const reply = await ask(mac, hex(request(pkg.file)), { from: `${box}/r.sock`, asNobody });
+      return { name, reply, elsewhere, other };
+    });
+    const results = await Promise.all(runs);
+    await mac.until(() => stagingFolders(mac).length === 0, { what: 'every install mode to end' });
+    const seen = [];
+    for (const { name, reply, elsewhere, other } of results) {
+      // Whatever came to the other socket came before this.
+      await dgram(mac, 'send', `${elsewhere}/r.sock`, 'ff');
+      seen.push({ name, reply, other: JSON.parse((await other).stdout).data });
+    }
+    // The other socket receives nothing but the test's own datagram.
+    assert.deepEqual(seen, cases.map(({ name, reply }) => ({ name, reply, other: 'ff' })));
+  } finally {
+    mac.close();
+  }
+});
+
 test('update installer: a failing installer leaves the requester without an answer', async () => {
   const mac = await installerMac();
   try {
@@ -171,8 +257,11 @@ test('install mode: run directly, it answers only after the installer succeeds',
       { name: 'an installer that fails', args: [failing.file, 'REPLY'], status: 1, installs: 1, reply: null },
       { name: 'an installer that succeeds', args: [good.file, 'REPLY'], status: 0, installs: 1, reply: '00' },
       { name: 'a reply path too long for a socket', args: [good.file, `/${'x'.repeat(200)}`], status: 0, installs: 1 },
+      // The update installer names the requester in the environment; the socket must be its own.
+      { name: 'a requester that owns no such socket', args: [good.file, 'REPLY'], requester: '65534:65534', status: 0, installs: 1, reply: null },
+      { name: 'a requester that does not read as UID:GID', args: [good.file, 'REPLY'], requester: '0:', status: 1, installs: 0 },
     ];
-    for (const [i, { name, args, status, installs, reply }] of cases.entries()) {
+    for (const [i, { name, args, requester, status, installs, reply }] of cases.entries()) {
       const replyPath = mac.at(`Users/u/reply${i}.sock`);
       let receiver;
       if (reply !== undefined) {
@@ -180,7 +269,8 @@ test('install mode: run directly, it answers only after the installer succeeds',
         await mac.until(() => existsSync(replyPath), { what: 'the reply socket' });
       }
       const before = toolLog(mac, 'installer').length;
-      const run = await runProgram(mac, program('rootwarden'), ['patchporter', ...args.map((a) => (a === 'REPLY' ? replyPath : a))]);
+      const env = requester === undefined ? mac.env : { ...mac.env, ROOTWARDEN_REQUESTER: requester };
+      const run = await runProgram(mac, program('rootwarden'), ['patchporter', ...args.map((a) => (a === 'REPLY' ? replyPath : a))], { env });
       assert.equal(run.code, status, name);
       assert.equal(toolLog(mac, 'installer').length - before, installs, name);
       if (receiver) {

@@ -23,7 +23,8 @@ namespace zolsim {
 namespace {
 
 constexpr std::string_view kHelp =
-    "usage: zolsim dgram send [--from PATH|@NAME] [--wait MS] [--text] SOCKET DATA\n"
+    "usage: zolsim dgram send [--from PATH|@NAME] [--wait MS] [--count N] [--text] SOCKET DATA\n"
+    "                         [--then PROGRAM [ARG...]]\n"
     "       zolsim dgram recv [--reply DATA] [--wait MS] [--text] SOCKET\n"
     "\n"
     "SOCKET and PATH are file system paths as they lie on this machine (not mapped under\n"
@@ -34,7 +35,10 @@ constexpr std::string_view kHelp =
     "      the end; @NAME binds in the abstract namespace) or, without --from, from an unbound\n"
     "      one. With --wait it then waits up to MS milliseconds for a reply and prints it in hex\n"
     "      on one line; the process stays alive for that time even when no reply can come.\n"
-    "      Exits 0 once the datagram is sent, 1 when it cannot be.\n"
+    "      Exits 0 once the datagram is sent, 1 when it cannot be. --count sends N datagrams\n"
+    "      of DATA, one after another. --then, which takes every argument after it, makes the\n"
+    "      same process run PROGRAM with ARGs (exec) once everything is sent, in place of the\n"
+    "      wait: a sender whose program changes after it sent.\n"
     "recv  binds SOCKET (removing whatever lies there), waits for one datagram (up to MS\n"
     "      milliseconds with --wait, else forever) and prints one JSON line\n"
     "      {\"data\":HEX,\"from\":PATH|null}; with --reply it sends DATA back to the sender's\n"
@@ -71,7 +75,9 @@ struct Options {
   std::optional<std::string> from;
   std::optional<std::string> reply;
   int wait_ms = -1;
+  int count = 1;
   bool text = false;
+  std::vector<std::string> then;
   std::vector<std::string> positional;
 };
 
@@ -86,9 +92,14 @@ std::optional<Options> parse(std::span<char* const> args) {
       o.reply = args[++i];
     else if (a == "--wait" && has_value)
       o.wait_ms = std::atoi(args[++i]);
+    else if (a == "--count" && has_value)
+      o.count = std::atoi(args[++i]);
     else if (a == "--text")
       o.text = true;
-    else if (a.starts_with("--"))
+    else if (a == "--then" && has_value) {
+      o.then.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    } else if (a.starts_with("--"))
       return std::nullopt;
     else
       o.positional.emplace_back(a);
@@ -134,6 +145,17 @@ bool readable_within(int fd, int wait_ms) {
   return r > 0;
 }
 
+// The same process goes on as `argv` (close-on-exec drops the sending socket).
+int run_instead(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  ::execv(args[0], args.data());
+  std::fprintf(stderr, "zolsim dgram: cannot run %s: %s\n", args[0], std::strerror(errno));
+  return 1;
+}
+
 int send(const Options& o) {
   if (o.positional.size() != 2)
     return usage_error("dgram", "send needs SOCKET and DATA");
@@ -146,12 +168,16 @@ int send(const Options& o) {
     return 1;
   socklen_t length = 0;
   auto to = address_of(o.positional[0], length);
-  if (!to || ::sendto(fd.get(), data->data(), data->size(), MSG_NOSIGNAL,
-                      reinterpret_cast<const sockaddr*>(&*to), length) < 0) {
-    std::fprintf(stderr, "zolsim dgram: cannot send to %s: %s\n", o.positional[0].c_str(),
-                 to ? std::strerror(errno) : "not a socket address");
-    return 1;
+  for (int i = 0; i < o.count; ++i) {
+    if (!to || ::sendto(fd.get(), data->data(), data->size(), MSG_NOSIGNAL,
+                        reinterpret_cast<const sockaddr*>(&*to), length) < 0) {
+      std::fprintf(stderr, "zolsim dgram: cannot send to %s: %s\n", o.positional[0].c_str(),
+                   to ? std::strerror(errno) : "not a socket address");
+      return 1;
+    }
   }
+  if (!o.then.empty())
+    return run_instead(o.then);
   if (o.wait_ms <= 0)
     return 0;
   if (!o.from) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/types.h>
 #include <tl/expected.hpp>
+#include <vector>
 
 namespace platform {
 
@@ -13,10 +14,14 @@ struct SpawnOptions {
   /// Runs the child in a process group of its own (its group id equals its process id), so that
   /// signals sent to the parent's group do not reach it.
   bool new_process_group = false;
+  /// "NAME=VALUE" entries that the child's environment holds in place of any inherited entry of
+  /// the same name.
+  std::vector<std::string> set_environment;
 };
 
 /// Starts the program at `path` with `argv` (the zeroth argument first). The child inherits the
-/// standard descriptors, the environment and the working directory, and starts with SIGPIPE at its
+/// standard descriptors, the environment (with `options.set_environment`) and the working
+/// directory, and starts with SIGPIPE at its
 /// default action and no signal blocked, whatever the parent ignores or blocks. Returns the child's
 /// process id, or the errno of the failure (also when the program cannot be run).
 tl::expected<pid_t, int> spawn_program(const std::string& path, std::span<const std::string> argv,

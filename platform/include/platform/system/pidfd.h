@@ -1,0 +1,16 @@
+// A process pinned by a pidfd: the kernel's handle on one process, which never comes to name
+// another. While the process has not been collected, its process id is its own.
+#pragma once
+
+namespace platform {
+
+/// The socket option that asks for the sender's pidfd with each datagram (SO_PASSPIDFD), and the
+/// control message that carries it (SCM_PIDFD), as the kernel numbers them: the C library's
+/// headers here predate them.
+inline constexpr int kSoPassPidfd = 76;
+inline constexpr int kScmPidfd = 0x04;
+
+/// Whether the process that `pidfd` refers to is still there (not yet collected by its parent).
+bool pidfd_process_present(int pidfd);
+
+} // namespace platform
