@@ -2,7 +2,8 @@
 // the machine (logged in the simulated Mac); a datagram from any other process does nothing.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { chmodSync, chownSync, existsSync, statSync, writeFileSync, mkdirSync } from 'node:fs';
 import { SimMac, program } from '../../sim/js/simmac.mjs';
 import { copyProgram, dgram, emergencyRebootSocket, signExecutable, startRootwarden } from '../../sim/js/fakes.mjs';
 
@@ -66,3 +67,41 @@ test('emergency reboot: a sender that runs a signed program after sending is ref
     mac.close();
   }
 });
+
+// As another user, in a user and pid namespace of its own, where the kernel lets it attach
+// credentials that name any process of the namespace.
+const nobody = ['--reuid=65534', '--regid=65534', '--clear-groups'];
+const namespacesForUsers = spawnSync('setpriv', [...nobody, 'unshare', '-Urp', '--fork', 'true']).status === 0;
+
+test('emergency reboot: a sender that names a signed process of a namespace of its own is refused',
+  { skip: !namespacesForUsers && 'this machine gives users no namespaces of their own' }, async () => {
+    const mac = new SimMac();
+    try {
+      signExecutable(mac, program('zolsim'));
+      chmodSync(mac.root, 0o755);
+      const unsigned = copyProgram(mac, 'zolsim', 'elsewhere/zolsim');
+      await startRootwarden(mac);
+      const socket = mac.at(emergencyRebootSocket);
+      const box = mac.at('box');
+      mkdirSync(box);
+      chownSync(box, 65534, 65534);
+      // The signed program runs on while it is looked at; the unsigned one sends in its name.
+      const script = `"$1" dgram recv --wait 8000 "$2" & signed=$!
+        while [ ! -S "$2" ]; do sleep 0.01; done
+        "$3" dgram send --as-pid $signed "$4" 00 && echo sent
+        wait`;
+      const spoof = mac.spawn('setpriv', [...nobody, 'unshare', '-Urp', '--fork', 'sh', '-c', script, 'sh',
+        program('zolsim'), `${box}/signed.sock`, unsigned, socket]);
+      let out = '';
+      spoof.stdout.on('data', (d) => (out += d));
+      await mac.until(() => out.includes('sent') || spoof.exitCode !== null, { what: 'the request in another\'s name' });
+      assert.equal(out, 'sent\n', 'the kernel let the credentials through');
+      // Requests are served in order: once this one is logged, the one before has been seen.
+      assert.equal((await dgram(mac, 'send', '--wait', '2000', socket, '00')).code, 0);
+      await mac.until(() => mac.log('reboot').length >= 1, { what: 'the signed sender\'s reboot' });
+      assert.equal(spoof.exitCode, null, 'the named program still ran when it was checked');
+      assert.deepEqual(mac.log('reboot'), [{ api: 'reboot', howto: 0 }]);
+    } finally {
+      mac.close();
+    }
+  });

@@ -23,8 +23,8 @@ namespace zolsim {
 namespace {
 
 constexpr std::string_view kHelp =
-    "usage: zolsim dgram send [--from PATH|@NAME] [--wait MS] [--count N] [--text] SOCKET DATA\n"
-    "                         [--then PROGRAM [ARG...]]\n"
+    "usage: zolsim dgram send [--from PATH|@NAME] [--wait MS] [--count N] [--as-pid PID] [--text]\n"
+    "                         SOCKET DATA [--then PROGRAM [ARG...]]\n"
     "       zolsim dgram recv [--reply DATA] [--wait MS] [--text] SOCKET\n"
     "\n"
     "SOCKET and PATH are file system paths as they lie on this machine (not mapped under\n"
@@ -38,7 +38,10 @@ constexpr std::string_view kHelp =
     "      Exits 0 once the datagram is sent, 1 when it cannot be. --count sends N datagrams\n"
     "      of DATA, one after another. --then, which takes every argument after it, makes the\n"
     "      same process run PROGRAM with ARGs (exec) once everything is sent, in place of the\n"
-    "      wait: a sender whose program changes after it sent.\n"
+    "      wait: a sender whose program changes after it sent. --as-pid attaches credentials\n"
+    "      naming the process PID (as this process's namespace numbers it) instead of this\n"
+    "      one, which the kernel allows only to a process that administers that namespace:\n"
+    "      a sender that passes itself off as another.\n"
     "recv  binds SOCKET (removing whatever lies there), waits for one datagram (up to MS\n"
     "      milliseconds with --wait, else forever) and prints one JSON line\n"
     "      {\"data\":HEX,\"from\":PATH|null}; with --reply it sends DATA back to the sender's\n"
@@ -76,6 +79,7 @@ struct Options {
   std::optional<std::string> reply;
   int wait_ms = -1;
   int count = 1;
+  std::optional<pid_t> as_pid;
   bool text = false;
   std::vector<std::string> then;
   std::vector<std::string> positional;
@@ -94,6 +98,8 @@ std::optional<Options> parse(std::span<char* const> args) {
       o.wait_ms = std::atoi(args[++i]);
     else if (a == "--count" && has_value)
       o.count = std::atoi(args[++i]);
+    else if (a == "--as-pid" && has_value)
+      o.as_pid = static_cast<pid_t>(std::atoi(args[++i]));
     else if (a == "--text")
       o.text = true;
     else if (a == "--then" && has_value) {
@@ -156,6 +162,29 @@ int run_instead(const std::vector<std::string>& argv) {
   return 1;
 }
 
+// One datagram; with `as_pid`, carrying credentials that name that process.
+ssize_t send_one(int fd, const std::string& data, const sockaddr_un& to, socklen_t length,
+                 std::optional<pid_t> as_pid) {
+  iovec iov{const_cast<char*>(data.data()), data.size()};
+  msghdr msg{};
+  msg.msg_name = const_cast<sockaddr_un*>(&to);
+  msg.msg_namelen = length;
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))]{};
+  if (as_pid) {
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_CREDENTIALS;
+    c->cmsg_len = CMSG_LEN(sizeof(ucred));
+    ucred cred{*as_pid, ::getuid(), ::getgid()};
+    std::memcpy(CMSG_DATA(c), &cred, sizeof cred);
+  }
+  return ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+}
+
 int send(const Options& o) {
   if (o.positional.size() != 2)
     return usage_error("dgram", "send needs SOCKET and DATA");
@@ -169,8 +198,7 @@ int send(const Options& o) {
   socklen_t length = 0;
   auto to = address_of(o.positional[0], length);
   for (int i = 0; i < o.count; ++i) {
-    if (!to || ::sendto(fd.get(), data->data(), data->size(), MSG_NOSIGNAL,
-                        reinterpret_cast<const sockaddr*>(&*to), length) < 0) {
+    if (!to || send_one(fd.get(), *data, *to, length, o.as_pid) < 0) {
       std::fprintf(stderr, "zolsim dgram: cannot send to %s: %s\n", o.positional[0].c_str(),
                    to ? std::strerror(errno) : "not a socket address");
       return 1;
