@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -306,15 +308,22 @@ Js<napi_value> flood(CallContext& cx) {
   return cx.undefined();
 }
 
-Js<napi_value> flood_stats(CallContext& cx) {
+// An object of named counts, read once each.
+Js<napi_value> counts_object(CallContext& cx,
+                             std::initializer_list<std::pair<const char*, double>> counts) {
   napi_value object = cx.object();
-  for (auto [name, value] : {std::pair{"accepted", &flood_accepted},
-                             {"ran", &flood_ran},
-                             {"dropped", &flood_dropped},
-                             {"refused", &flood_refused},
-                             {"finished", &flood_finished}})
-    if (!cx.set(object, name, cx.number(static_cast<double>(value->load())))) return pending;
+  for (auto [name, value] : counts)
+    if (!cx.set(object, name, cx.number(value))) return pending;
   return object;
+}
+
+Js<napi_value> flood_stats(CallContext& cx) {
+  auto count = [](const std::atomic<long>& c) { return static_cast<double>(c.load()); };
+  return counts_object(cx, {{"accepted", count(flood_accepted)},
+                            {"ran", count(flood_ran)},
+                            {"dropped", count(flood_dropped)},
+                            {"refused", count(flood_refused)},
+                            {"finished", count(flood_finished)}});
 }
 
 Js<napi_value> address_text(Env env, void* address) {
@@ -371,10 +380,7 @@ Js<napi_value> spin_until_torn(CallContext& cx) {
 }
 
 Js<napi_value> spin_state(CallContext& cx) {
-  napi_value object = cx.object();
-  ZOL_JS_TRY(started, cx.set(object, "started", cx.number(spin_started)));
-  ZOL_JS_TRY(unwound, cx.set(object, "unwound", cx.number(spin_unwound)));
-  return object;
+  return counts_object(cx, {{"started", spin_started}, {"unwound", spin_unwound}});
 }
 
 // throwAfterCall(where, fn): calls fn, which throws, goes past the failure and throws an Error of
@@ -418,10 +424,7 @@ Js<napi_value> watch_teardown(CallContext& cx) {
 }
 
 Js<napi_value> teardown_state(CallContext& cx) {
-  napi_value object = cx.object();
-  ZOL_JS_TRY(runs, cx.set(object, "runs", cx.number(teardown_runs)));
-  ZOL_JS_TRY(on_js, cx.set(object, "onJsThread", cx.number(teardown_on_js_thread)));
-  return object;
+  return counts_object(cx, {{"runs", teardown_runs}, {"onJsThread", teardown_on_js_thread}});
 }
 
 constexpr addon_frame::FunctionSpec functions[] = {
