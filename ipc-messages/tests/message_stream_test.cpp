@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <thread>
@@ -22,9 +24,9 @@ using internal_ipc::MessageStream;
 // that waits for bytes it should not need fails the test instead of hanging it.
 struct SocketPair {
   platform::UniqueFd reader, writer;
-  SocketPair() {
+  explicit SocketPair(int type = SOCK_STREAM) {
     int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+    if (::socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, fds) != 0)
       ADD_FAILURE() << "socketpair";
     reader.reset(fds[0]);
     writer.reset(fds[1]);
@@ -109,8 +111,16 @@ TEST(MessageStream, TellsAReadFailureFromTheEnd) {
   EXPECT_EQ(value.error(), DecodeError::EndOfInput);
 }
 
+// The most memory this process has held at once, in bytes.
+std::size_t peak_resident_bytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
 // Values far larger than any message: each must end the stream as malformed after the reader has
-// taken in little more than the bound, while the writer still has most of its bytes to send.
+// taken in little more than the bound, while the writer still has most of its bytes to send, and
+// without the reader ever holding much of what it took in.
 struct OversizedValue {
   const char* name;
   std::string head; ///< written once
@@ -136,12 +146,14 @@ TEST_P(MessageStreamBound, EndsTheStreamAfterAFixedAmountOfInput) {
     }
   });
   {
+    const std::size_t peak_before = peak_resident_bytes();
     MessageStream stream(pair.reader.get());
     auto value = stream.next_hid_input_value();
     ASSERT_FALSE(value.has_value());
     EXPECT_EQ(value.error(), DecodeError::Malformed);
     // What the reader took in: its bound, one read ahead and what the socket holds.
     EXPECT_LT(sent.load(), std::size_t{4 * 1024 * 1024});
+    EXPECT_LT(peak_resident_bytes() - peak_before, std::size_t{4 * 1024 * 1024});
   }
   pair.reader.reset();
   writer.join();
@@ -157,11 +169,42 @@ INSTANTIATE_TEST_SUITE_P(
         OversizedValue{"NestingWithoutEnd", R"({"x":)", '['}),
     [](const testing::TestParamInfo<OversizedValue>& info) { return std::string(info.param.name); });
 
+// How the bytes reach the reader: as a stream, or one byte per read (a socket of records hands over
+// one record per read), so that every place in a value falls at the end of a read.
+enum class Delivery { Stream, ByteByByte };
+
+// The values read from `bytes`, written by a thread of their own, as `delivery` says.
+std::vector<MacosHidInputValue> read_delivered(const std::string& bytes, Delivery delivery,
+                                               DecodeError* end) {
+  SocketPair pair(delivery == Delivery::Stream ? SOCK_STREAM : SOCK_SEQPACKET);
+  std::thread writer([&] {
+    const std::size_t piece = delivery == Delivery::Stream ? bytes.size() : 1;
+    for (std::size_t at = 0; at < bytes.size();) {
+      ssize_t n = ::send(pair.writer.get(), bytes.data() + at, std::min(piece, bytes.size() - at),
+                         MSG_NOSIGNAL);
+      if (n <= 0)
+        break; // the reader has closed
+      at += static_cast<std::size_t>(n);
+    }
+    pair.writer.reset();
+  });
+  std::vector<MacosHidInputValue> values;
+  {
+    MessageStream stream(pair.reader.get());
+    values = read_all(stream, end);
+  }
+  pair.reader.reset();
+  writer.join();
+  return values;
+}
+
 // At the bounds, and just past them, inside one value that is otherwise a message.
 TEST(MessageStream, ReadsValuesUpToTheBoundsAndEndsJustPastThem) {
-  using internal_ipc::ValueBoundBuf;
-  const std::string digits(ValueBoundBuf::kMaxNumberDigits, '1');
-  const std::string text(ValueBoundBuf::kMaxStringBytes, 'a');
+  using internal_ipc::MessageReadBuf;
+  const std::string digits(MessageReadBuf::kMaxNumberDigits, '1');
+  const std::string text(MessageReadBuf::kMaxStringBytes, 'a');
+  const std::string members = R"({"usage_page":7,"usage":4,"int_value":1)";
+  const std::string padding(MessageReadBuf::kMaxValueBytes - members.size() - 1, ' ');
   struct Case {
     const char* name;
     std::string value;
@@ -173,17 +216,20 @@ TEST(MessageStream, ReadsValuesUpToTheBoundsAndEndsJustPastThem) {
       {"an unknown string at the bound", R"({"x":")" + text + R"(","usage_page":7,"usage":4,"int_value":1})", true},
       {"an unknown string past the bound", R"({"x":"a)" + text + R"(","usage_page":7,"usage":4,"int_value":1})", false},
       {"escapes in a string", R"({"x":"\"\\)" + text.substr(4) + R"(","usage_page":7,"usage":4,"int_value":1})", true},
+      {"an escape past the bound", R"({"x":")" + text + R"(\\","usage_page":7,"usage":4,"int_value":1})", false},
+      {"brackets inside strings", R"({"x":"\"}","y":{"]}":["[\"]",[]]},"usage_page":7,"usage":4,"int_value":1})", true},
+      {"a whole value at the bound", members + padding + "}", true},
+      {"a whole value past the bound", members + padding + " }", false},
   };
-  for (const Case& c : cases) {
-    SocketPair pair;
-    pair.send(c.value);
-    pair.send("[7,5,0]");
-    pair.writer.reset();
-    MessageStream stream(pair.reader.get());
-    DecodeError end{};
-    std::vector<MacosHidInputValue> values = read_all(stream, &end);
-    EXPECT_EQ(values.size(), c.read ? 2u : 0u) << c.name;
-    EXPECT_EQ(end, c.read ? DecodeError::EndOfInput : DecodeError::Malformed) << c.name;
+  for (Delivery delivery : {Delivery::Stream, Delivery::ByteByByte}) {
+    for (const Case& c : cases) {
+      const char* how = delivery == Delivery::Stream ? "as a stream" : "byte by byte";
+      DecodeError end{};
+      std::vector<MacosHidInputValue> values = read_delivered(c.value + "[7,5,0]", delivery, &end);
+      EXPECT_EQ(values.size(), c.read ? 2u : 0u) << c.name << ", " << how;
+      EXPECT_EQ(end, c.read ? DecodeError::EndOfInput : DecodeError::Malformed)
+          << c.name << ", " << how;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // way out, so that no socket file outlives the run.
 #pragma once
 
+#include "held_signals.h"
 #include "platform/system/unique_fd.h"
 
 #include <chrono>
@@ -32,17 +33,18 @@ public:
 
   /// Waits up to `bound` for one datagram (of any content) and reads at most one byte of it.
   /// Every catchable signal that would end the process (SIGINT, SIGTERM, SIGUSR1, the real-time
-  /// signals, ...) ends the wait as a failure instead: they are held back from just before the
-  /// socket is bound until its file is removed, so that none of them can end the process while the
-  /// file exists. A fault (SIGSEGV, ...) still ends it, after removing the file.
-  tl::expected<void, std::string> wait_for_reply(std::chrono::milliseconds bound) const;
+  /// signals, ...) ends the wait as a failure instead: they are held back from before the name is
+  /// chosen until the file is removed, so that none of them can end the process while the file
+  /// exists. A fault (SIGSEGV, ...) or an abort still ends it, after removing the file.
+  tl::expected<void, std::string> wait_for_reply(std::chrono::milliseconds bound);
 
   /// Removes the socket file and lets the held-back signals act again.
   void remove_file();
 
 private:
-  ReplySocket(platform::UniqueFd fd, std::string path);
+  ReplySocket(HeldSignals held, platform::UniqueFd fd, std::string path);
 
+  HeldSignals held_;
   platform::UniqueFd fd_;
   std::string path_;
 };

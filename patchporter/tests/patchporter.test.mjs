@@ -132,14 +132,17 @@ test('patchporter: every failure gives status 1, a description, no relaunch and 
 test('patchporter: every signal that would end it while it waits removes the socket file first', async () => {
   // [signal, how it ends]: a signal that can be held back ends the wait as a failure with status 1;
   // a fault ends the process by that signal, after the file is gone. 34 and 64 are the first and
-  // last real-time signals a program may use.
+  // last real-time signals a program may use; 32 and 33, which the C library keeps for itself,
+  // end a process all the same.
   const stopped = { code: 1, signal: null };
+  const fault = (signal) => [signal, { code: null, signal }];
   const cases = [
     ['SIGHUP', stopped], ['SIGINT', stopped], ['SIGQUIT', stopped], ['SIGTERM', stopped],
     ['SIGUSR1', stopped], ['SIGUSR2', stopped], ['SIGALRM', stopped], ['SIGVTALRM', stopped],
     ['SIGPROF', stopped], ['SIGXCPU', stopped], ['SIGXFSZ', stopped], ['SIGPOLL', stopped],
     ['SIGPWR', stopped], ['SIGSTKFLT', stopped], ['SIGABRT', stopped], [34, stopped], [64, stopped],
-    ['SIGSEGV', { code: null, signal: 'SIGSEGV' }], ['SIGBUS', { code: null, signal: 'SIGBUS' }],
+    [32, stopped], [33, stopped],
+    fault('SIGSEGV'), fault('SIGBUS'), fault('SIGFPE'), fault('SIGILL'), fault('SIGTRAP'), fault('SIGSYS'),
   ];
   for (const [sig, ends] of cases) {
     const mac = requesterMac();
