@@ -11,17 +11,12 @@
 #include "platform/security/codesign.h"
 #include "platform/security/socket_holders.h"
 #include "platform/security/unix_peer.h"
+#include "platform/system/pidfd.h"
 #include "platform/system/unique_fd.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <sys/socket.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#ifndef SO_PEERPIDFD
-#define SO_PEERPIDFD 77
-#endif
 
 namespace platform::security {
 
@@ -71,13 +66,13 @@ bool stream_peer_signed_by(int connection, std::string_view team) {
     return false;
   int raw_pidfd = -1;
   len = sizeof raw_pidfd;
-  bool have_pidfd = ::getsockopt(connection, SOL_SOCKET, SO_PEERPIDFD, &raw_pidfd, &len) == 0;
+  bool have_pidfd = ::getsockopt(connection, SOL_SOCKET, kSoPeerPidfd, &raw_pidfd, &len) == 0;
   if (!have_pidfd && errno != ENOPROTOOPT)
     return false; // a kernel that knows the option but cannot answer it: doubt
   UniqueFd pidfd(have_pidfd ? raw_pidfd : -1);
   if (!process_signed_by(cred.pid, cred.uid, team) || !peer_holders_signed_by(connection, team))
     return false;
-  return !have_pidfd || ::syscall(SYS_pidfd_send_signal, pidfd.get(), 0, nullptr, 0) == 0;
+  return !have_pidfd || pidfd_process_present(pidfd.get());
 }
 
 } // namespace platform::security

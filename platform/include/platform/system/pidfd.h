@@ -4,10 +4,11 @@
 
 namespace platform {
 
-/// The socket option that asks for the sender's pidfd with each datagram (SO_PASSPIDFD), and the
-/// control message that carries it (SCM_PIDFD), as the kernel numbers them: the C library's
-/// headers here predate them.
+/// The socket options that ask for the sender's pidfd with each datagram (SO_PASSPIDFD) and for
+/// the pidfd of a stream's peer (SO_PEERPIDFD), and the control message that carries the former
+/// (SCM_PIDFD), as the kernel numbers them: the C library's headers here predate them.
 inline constexpr int kSoPassPidfd = 76;
+inline constexpr int kSoPeerPidfd = 77;
 inline constexpr int kScmPidfd = 0x04;
 
 /// Whether the process that `pidfd` refers to is still there (not yet collected by its parent).
