@@ -20,9 +20,9 @@ const addonFile = (name) => path.join(buildDir, 'addons', `${name}.node`);
 
 // One case per add-on. `use` runs in the Worker that starts, uses and stops the add-on and then
 // ends by itself (`addon` is the loaded add-on, `done()` ends the Worker); `busy` runs in the
-// Worker that is terminated once it has called `busy()`, with the add-on still at work. `host`
-// runs in the host before both (it may set `globalThis.afterTerminate`, awaited after the
-// termination); `prepare(mac)` sets up the simulated Mac from the test.
+// Worker that is terminated once it has called `busy()`, with the add-on still at work. `host(mac)`
+// gives code that runs in the host before both (it may set `globalThis.afterTerminate`, awaited
+// after the termination); `prepare(mac)` sets up the simulated Mac from the test.
 const cases = [
   {
     addon: 'filecourier',
@@ -49,7 +49,7 @@ const cases = [
     prepare: (mac) => mkdirSync(mac.at('private/var/run'), { recursive: true }),
     // A stand-in grabber that writes key values for as long as a connection stays open, so that
     // values keep arriving while the Worker is terminated and after it.
-    host: `
+    host: (mac) => `
       const net = require('node:net');
       let open = 0;
       const closed = [];
@@ -59,7 +59,7 @@ const cases = [
         s.on('error', () => {});
         s.on('close', () => { clearInterval(feed); open--; closed.forEach((f) => f()); });
       });
-      await new Promise((r) => server.listen(${JSON.stringify('GRABBER')}, r));
+      await new Promise((r) => server.listen(${JSON.stringify(mac.at(grabberSocket))}, r));
       server.unref();
       // The interception of a Worker that has gone lets its connection go: the daemon would
       // release the keyboards.
@@ -130,7 +130,7 @@ function hostScript(c, mac) {
     });
     const ended = (w) => new Promise((r) => (w.threadId === -1 ? r() : w.once('exit', r)));
     (async () => {
-      ${(c.host ?? '').replaceAll('GRABBER', mac.at(grabberSocket))}
+      ${c.host?.(mac) ?? ''}
       await ended(await run('', 'never'));
       const baseline = threads();
       await ended(await run(${JSON.stringify(worker(c.use))}, 'done'));
