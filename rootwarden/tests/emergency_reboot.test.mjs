@@ -79,23 +79,30 @@ test('emergency reboot: a sender that names a signed process of a namespace of i
     try {
       signExecutable(mac, program('zolsim'));
       chmodSync(mac.root, 0o755);
+      // Both programs inside the simulated Mac, which the other user reaches wherever the build
+      // lies.
+      const signed = copyProgram(mac, 'zolsim', 'signed/zolsim');
+      signExecutable(mac, signed);
       const unsigned = copyProgram(mac, 'zolsim', 'elsewhere/zolsim');
       await startRootwarden(mac);
       const socket = mac.at(emergencyRebootSocket);
       const box = mac.at('box');
       mkdirSync(box);
       chownSync(box, 65534, 65534);
-      // The signed program runs on while it is looked at; the unsigned one sends in its name.
+      // The signed program runs on while it is looked at; the unsigned one sends in its name. The
+      // namespace ends with unshare, so nothing of it outlives the test.
       const script = `"$1" dgram recv --wait 8000 "$2" & signed=$!
-        while [ ! -S "$2" ]; do sleep 0.01; done
+        for i in $(seq 500); do [ -S "$2" ] && break; sleep 0.01; done
         "$3" dgram send --as-pid $signed "$4" 00 && echo sent
         wait`;
-      const spoof = mac.spawn('setpriv', [...nobody, 'unshare', '-Urp', '--fork', 'sh', '-c', script, 'sh',
-        program('zolsim'), `${box}/signed.sock`, unsigned, socket]);
+      const spoof = mac.spawn('setpriv', [...nobody, 'unshare', '-Urp', '--fork', '--kill-child', 'sh', '-c', script,
+        'sh', signed, `${box}/signed.sock`, unsigned, socket]);
       let out = '';
+      let err = '';
       spoof.stdout.on('data', (d) => (out += d));
+      spoof.stderr.on('data', (d) => (err += d));
       await mac.until(() => out.includes('sent') || spoof.exitCode !== null, { what: 'the request in another\'s name' });
-      assert.equal(out, 'sent\n', 'the kernel let the credentials through');
+      assert.equal(out, 'sent\n', `the kernel let the credentials through: ${err}`);
       // Requests are served in order: once this one is logged, the one before has been seen.
       assert.equal((await dgram(mac, 'send', '--wait', '2000', socket, '00')).code, 0);
       await mac.until(() => mac.log('reboot').length >= 1, { what: 'the signed sender\'s reboot' });
