@@ -1,10 +1,25 @@
-// The HID usages that the input add-on accepts from the peer, one value set per usage page, and
-// the keyboard-page usages that its key handling names. A usage outside its set is ignored.
+// The HID usage pages that the keyboard matching and the key values name, the usages that the input
+// add-on accepts from the peer, one value set per usage page, and the keyboard-page usages that its
+// key handling names. A usage outside its set is ignored.
 #pragma once
 
 #include <cstdint>
 
 namespace hid_definitions {
+
+/// HID usage pages, as a device's matching dictionary and its input values name them.
+namespace usage_page {
+inline constexpr std::uint32_t kGenericDesktop = 0x01;
+inline constexpr std::uint32_t kKeyboard = 0x07;
+inline constexpr std::uint32_t kConsumer = 0x0C;
+inline constexpr std::uint32_t kAppleVendorTopCase = 0xFF;
+inline constexpr std::uint32_t kAppleVendorKeyboard = 0xFF01;
+} // namespace usage_page
+
+/// Generic-desktop-page usages.
+namespace generic_desktop {
+inline constexpr std::uint32_t kKeyboard = 0x06;
+} // namespace generic_desktop
 
 /// Keyboard-page usages: 0x00 to 0xA4 and the eight modifiers 0xE0 to 0xE7.
 bool is_key_code(std::uint8_t usage);
