@@ -50,13 +50,15 @@ function(zol_executable name)
 endfunction()
 
 # zol_gtest(NAME SOURCES ... [DEPS ...]): a GoogleTest binary; each test is its own ctest entry,
-# labelled "native" so that the sanitizer build can run exactly these.
+# labelled "native" so that the sanitizer build can run exactly these. An entry of a table is named
+# after its case (sim/testing/case_name.h), never after the printed parameter, whose bytes can hold
+# addresses that change from build to build.
 function(zol_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main sim_testing
     OpenSSL::Crypto)
-  gtest_discover_tests(${name} PROPERTIES LABELS native TIMEOUT 120
+  gtest_discover_tests(${name} NO_PRETTY_VALUES PROPERTIES LABELS native TIMEOUT 120
     ENVIRONMENT "ZOL_BUILD_DIR=${CMAKE_BINARY_DIR}" DISCOVERY_TIMEOUT 30)
 endfunction()
 

@@ -1,6 +1,8 @@
 // Name rules in both modes, typed names, place keys, the group accumulator and the cancel map.
 #include "entry.h"
 
+#include "sim/testing/case_name.h"
+
 #include <gtest/gtest.h>
 
 namespace filecourier {
@@ -16,7 +18,8 @@ const char* kDevice = "has a name Windows reserves for a device";
 const char* kShell = "has a name ending in .{\xE2\x80\xA6}, which Windows treats as a shell object";
 
 struct RuleCase {
-  std::string name;
+  const char* name;
+  std::string file_name;
   const char* posix;   // null: passes
   const char* windows; // null: passes
 };
@@ -25,11 +28,11 @@ class NameRulesTable : public ::testing::TestWithParam<RuleCase> {};
 
 TEST_P(NameRulesTable, BothModes) {
   const RuleCase& c = GetParam();
-  auto posix = NameRules{.windows = false}.check(c.name);
-  auto windows = NameRules{.windows = true}.check(c.name);
-  EXPECT_EQ(posix ? std::string(*posix) : "passes", c.posix ? c.posix : "passes") << c.name;
+  auto posix = NameRules{.windows = false}.check(c.file_name);
+  auto windows = NameRules{.windows = true}.check(c.file_name);
+  EXPECT_EQ(posix ? std::string(*posix) : "passes", c.posix ? c.posix : "passes") << c.file_name;
   EXPECT_EQ(windows ? std::string(*windows) : "passes", c.windows ? c.windows : "passes")
-      << c.name;
+      << c.file_name;
 }
 
 std::string threes(int n) {
@@ -42,28 +45,41 @@ std::string threes(int n) {
 INSTANTIATE_TEST_SUITE_P(
     Table, NameRulesTable,
     ::testing::Values(
-        RuleCase{"", kEmpty, kEmpty}, RuleCase{".", kEmpty, kEmpty}, RuleCase{"..", kEmpty, kEmpty},
-        RuleCase{"...", nullptr, kWinEnd}, RuleCase{"a:b", kColon, kColon},
-        RuleCase{"a\\b", kColon, kColon}, RuleCase{"a<b", nullptr, kWinChar},
-        RuleCase{std::string("x\x01:y"), kColon, kColon},
-        RuleCase{std::string("x\x01y"), kControl, kControl},
-        RuleCase{std::string("x\x7fy"), kControl, kControl},
-        RuleCase{std::string("x\xC2\x9Fy"), kControl, kControl},
-        RuleCase{std::string("x\xC2\xA0y"), nullptr, nullptr},
-        RuleCase{std::string(255, 'a'), nullptr, nullptr},
-        RuleCase{std::string(256, 'a'), kLong, kLong}, RuleCase{threes(85), nullptr, nullptr},
-        RuleCase{threes(86), kLong, kLong}, RuleCase{"a|b", nullptr, kWinChar},
-        RuleCase{"a\"b", nullptr, kWinChar}, RuleCase{"what?", nullptr, kWinChar},
-        RuleCase{"star*", nullptr, kWinChar}, RuleCase{"dot.", nullptr, kWinEnd},
-        RuleCase{"space ", nullptr, kWinEnd}, RuleCase{"nul", nullptr, kDevice},
-        RuleCase{"Con.txt", nullptr, kDevice}, RuleCase{"AUX .log", nullptr, kDevice},
-        RuleCase{"com1", nullptr, kDevice}, RuleCase{"LPT\xC2\xB3", nullptr, kDevice},
-        RuleCase{"lpt\xC2\xB9.txt", nullptr, kDevice}, RuleCase{"COM0", nullptr, kDevice},
-        RuleCase{"conout$", nullptr, kDevice}, RuleCase{"CONIN$x", nullptr, nullptr},
-        RuleCase{"COM", nullptr, nullptr}, RuleCase{"COM12", nullptr, nullptr},
-        RuleCase{"x.{abc}", nullptr, kShell}, RuleCase{"x.{}", nullptr, kShell},
-        RuleCase{"x.{", nullptr, nullptr}, RuleCase{"x.}", nullptr, nullptr},
-        RuleCase{"Stra\xC3\x9F" "e.txt", nullptr, nullptr}));
+        RuleCase{"Empty", "", kEmpty, kEmpty}, RuleCase{"Dot", ".", kEmpty, kEmpty},
+        RuleCase{"DotDot", "..", kEmpty, kEmpty}, RuleCase{"ThreeDots", "...", nullptr, kWinEnd},
+        RuleCase{"Colon", "a:b", kColon, kColon}, RuleCase{"Backslash", "a\\b", kColon, kColon},
+        RuleCase{"LessThan", "a<b", nullptr, kWinChar},
+        RuleCase{"ControlAndColon", std::string("x\x01:y"), kColon, kColon},
+        RuleCase{"Control", std::string("x\x01y"), kControl, kControl},
+        RuleCase{"Delete", std::string("x\x7fy"), kControl, kControl},
+        RuleCase{"C1Control", std::string("x\xC2\x9Fy"), kControl, kControl},
+        RuleCase{"NoBreakSpace", std::string("x\xC2\xA0y"), nullptr, nullptr},
+        RuleCase{"Bytes255", std::string(255, 'a'), nullptr, nullptr},
+        RuleCase{"Bytes256", std::string(256, 'a'), kLong, kLong},
+        RuleCase{"ThreeByteCharacters85", threes(85), nullptr, nullptr},
+        RuleCase{"ThreeByteCharacters86", threes(86), kLong, kLong},
+        RuleCase{"Bar", "a|b", nullptr, kWinChar}, RuleCase{"Quote", "a\"b", nullptr, kWinChar},
+        RuleCase{"QuestionMark", "what?", nullptr, kWinChar},
+        RuleCase{"Star", "star*", nullptr, kWinChar},
+        RuleCase{"TrailingDot", "dot.", nullptr, kWinEnd},
+        RuleCase{"TrailingSpace", "space ", nullptr, kWinEnd},
+        RuleCase{"Nul", "nul", nullptr, kDevice},
+        RuleCase{"ConWithExtension", "Con.txt", nullptr, kDevice},
+        RuleCase{"AuxSpaceThenExtension", "AUX .log", nullptr, kDevice},
+        RuleCase{"Com1", "com1", nullptr, kDevice},
+        RuleCase{"LptSuperscriptThree", "LPT\xC2\xB3", nullptr, kDevice},
+        RuleCase{"LptSuperscriptOneWithExtension", "lpt\xC2\xB9.txt", nullptr, kDevice},
+        RuleCase{"Com0", "COM0", nullptr, kDevice},
+        RuleCase{"ConoutDollar", "conout$", nullptr, kDevice},
+        RuleCase{"ConinDollarThenLetter", "CONIN$x", nullptr, nullptr},
+        RuleCase{"ComWithoutDigit", "COM", nullptr, nullptr},
+        RuleCase{"ComTwoDigits", "COM12", nullptr, nullptr},
+        RuleCase{"ShellObject", "x.{abc}", nullptr, kShell},
+        RuleCase{"EmptyShellObject", "x.{}", nullptr, kShell},
+        RuleCase{"OpeningBraceOnly", "x.{", nullptr, nullptr},
+        RuleCase{"ClosingBraceOnly", "x.}", nullptr, nullptr},
+        RuleCase{"SharpS", "Stra\xC3\x9F" "e.txt", nullptr, nullptr}),
+    sim::testing::CaseName());
 
 TEST(CheckNewName, Failures) {
   struct Case {

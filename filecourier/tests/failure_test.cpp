@@ -1,6 +1,8 @@
 // The kinds, the mapping of I/O errors and the joined-list form of messages.
 #include "failure.h"
 
+#include "sim/testing/case_name.h"
+
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@ std::string system_text(int number) {
 }
 
 struct SystemCase {
+  const char* name;
   int number;
   Kind kind;
   const char* fixed_message; // null: the system's own text
@@ -41,14 +44,19 @@ TEST_P(FromIoSystem, KindAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FromIoSystem,
     ::testing::Values(
-        SystemCase{ENOENT, Kind::NotFound, nullptr}, SystemCase{EACCES, Kind::AccessDenied, nullptr},
-        SystemCase{EPERM, Kind::AccessDenied, nullptr},
-        SystemCase{EEXIST, Kind::DestinationExists, nullptr},
-        SystemCase{ENOSPC, Kind::InsufficientSpace, nullptr},
-        SystemCase{EDQUOT, Kind::InsufficientSpace, nullptr},
-        SystemCase{EINTR, Kind::Other, nullptr}, SystemCase{ENOTDIR, Kind::Other, nullptr},
-        SystemCase{EFBIG, Kind::Other, "The file is too large for the destination's file system."},
-        SystemCase{ENAMETOOLONG, Kind::InvalidPath, "The name or path is too long."}));
+        SystemCase{"ENOENT", ENOENT, Kind::NotFound, nullptr},
+        SystemCase{"EACCES", EACCES, Kind::AccessDenied, nullptr},
+        SystemCase{"EPERM", EPERM, Kind::AccessDenied, nullptr},
+        SystemCase{"EEXIST", EEXIST, Kind::DestinationExists, nullptr},
+        SystemCase{"ENOSPC", ENOSPC, Kind::InsufficientSpace, nullptr},
+        SystemCase{"EDQUOT", EDQUOT, Kind::InsufficientSpace, nullptr},
+        SystemCase{"EINTR", EINTR, Kind::Other, nullptr},
+        SystemCase{"ENOTDIR", ENOTDIR, Kind::Other, nullptr},
+        SystemCase{"EFBIG", EFBIG, Kind::Other,
+                   "The file is too large for the destination's file system."},
+        SystemCase{"ENAMETOOLONG", ENAMETOOLONG, Kind::InvalidPath,
+                   "The name or path is too long."}),
+    sim::testing::CaseName());
 
 TEST(FromIo, SystemTextNamesTheLinuxNumber) {
   EXPECT_EQ(IoError::system(ENOENT).text(), "No such file or directory (os error 2)");

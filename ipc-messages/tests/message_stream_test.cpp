@@ -1,6 +1,7 @@
 #include "internal_ipc/message_stream.h"
 
 #include "platform/system/unique_fd.h"
+#include "sim/testing/case_name.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         OversizedValue{"MemberNameWithoutEnd", R"({")", 'a'},
         OversizedValue{"WhitespaceWithoutEnd", R"({"usage_page":7,)", ' '},
         OversizedValue{"NestingWithoutEnd", R"({"x":)", '['}),
-    [](const testing::TestParamInfo<OversizedValue>& info) { return std::string(info.param.name); });
+    sim::testing::CaseName());
 
 // How the bytes reach the reader: as a stream, or one byte per read (a socket of records hands over
 // one record per read), so that every place in a value falls at the end of a read.

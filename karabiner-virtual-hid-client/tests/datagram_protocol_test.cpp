@@ -4,6 +4,7 @@
 #include "karabiner_virtual_hid_client/virtual_keyboard.h"
 
 #include "fake_service.h"
+#include "sim/testing/case_name.h"
 #include "sim/testing/sim_root.h"
 
 #include <array>
@@ -33,6 +34,7 @@ bool exists(const std::string& path) {
 }
 
 struct FolderCase {
+  const char* name;
   std::vector<const char*> entries;
   const char* found; // nullptr: "not found"
 };
@@ -55,13 +57,14 @@ TEST_P(ServiceSocket, IsTheEntryEndingInDotSock) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, ServiceSocket,
-                         ::testing::Values(FolderCase{{"a.txt", "b.sock"}, "b.sock"},
-                                           FolderCase{{".sock"}, ".sock"},
-                                           FolderCase{{"a.txt", "sock", "x.socket"}, nullptr},
-                                           FolderCase{{}, nullptr},
-                                           FolderCase{{"bad\xff\xfe.sock"}, "bad\xff\xfe.sock"}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ServiceSocket,
+    ::testing::Values(FolderCase{"SockAmongOthers", {"a.txt", "b.sock"}, "b.sock"},
+                      FolderCase{"NothingBeforeDotSock", {".sock"}, ".sock"},
+                      FolderCase{"NoneEndsInDotSock", {"a.txt", "sock", "x.socket"}, nullptr},
+                      FolderCase{"EmptyFolder", {}, nullptr},
+                      FolderCase{"NameNotUtf8", {"bad\xff\xfe.sock"}, "bad\xff\xfe.sock"}),
+    sim::testing::CaseName());
 
 TEST(ServiceSocket, AMissingFolderIsAnErrorOfItsOwn) {
   sim::testing::SimRoot root;
@@ -204,6 +207,6 @@ TEST_P(ServiceGone, PostsFailOnceTheServiceSocketIsClosedOrRemoved) {
 INSTANTIATE_TEST_SUITE_P(Gone, ServiceGone,
                          ::testing::Values(GoneCase{"closed", "--close-after", ECONNREFUSED},
                                            GoneCase{"removed", "--remove-after", ENOENT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         sim::testing::CaseName());
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "fake_service.h"
 
 #include "platform/system/paths.h"
+#include "platform/system/unique_fd.h"
 #include "sim/testing/sim_root.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -107,11 +110,24 @@ std::vector<std::string> FakeService::heartbeats() const {
 }
 
 bool FakeService::wait_until(const std::function<bool(const std::vector<LogLine>&)>& done) const {
+  // Every line the service logs is a write to its log file. The watch is in place before the
+  // first look, so a line written after a look always wakes the wait that follows it.
+  platform::UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!watch ||
+      ::inotify_add_watch(watch.get(), platform::sim_path("vhidd.log").c_str(), IN_MODIFY) < 0)
+    return done(log()); // no log to watch: nothing more will come
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!done(log())) {
-    if (std::chrono::steady_clock::now() > give_up)
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up -
+                                                             std::chrono::steady_clock::now());
+    if (left.count() <= 0)
       return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pollfd p{watch.get(), POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+      return false;
+    char events[4096];
+    while (::read(watch.get(), events, sizeof events) > 0) {
+    }
   }
   return true;
 }
@@ -146,6 +162,7 @@ int threads() { return entries("/proc/self/task"); }
 int threads_settled(int at_most) {
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   int n = threads();
+  // Nothing tells a process when the kernel drops a thread from /proc/self/task: look again.
   while (n > at_most && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     n = threads();

@@ -29,7 +29,8 @@ public:
   /// The hex of every message received, in order; heartbeats are left out unless asked for.
   std::vector<std::string> requests(bool with_heartbeats = false) const;
   std::vector<std::string> heartbeats() const;
-  /// Polls the log until `done` holds of it (a safety bound of 30 s ends the wait).
+  /// Waits until `done` holds of the log, looking again each time the service writes to it;
+  /// false when it still does not hold after 30 s, or when the service has no log.
   bool wait_until(const std::function<bool(const std::vector<LogLine>&)>& done) const;
 
 private:

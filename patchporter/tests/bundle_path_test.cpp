@@ -1,11 +1,14 @@
 #include "bundle_path.h"
 
+#include "sim/testing/case_name.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
 
 struct BundleCase {
+  const char* name;
   const char* zeroth;
   std::optional<std::string> bundle;
 };
@@ -19,16 +22,18 @@ TEST_P(BundlePath, IsTheZerothArgumentLessThreeComponents) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BundlePath,
     ::testing::Values(
-        BundleCase{"/Applications/Zol.app/Contents/MacOS/patchporter", "/Applications/Zol.app"},
-        BundleCase{"/Applications//Zol.app/Contents//MacOS/patchporter/", "/Applications//Zol.app"},
-        BundleCase{"Zol.app/Contents/MacOS/patchporter", "Zol.app"},
-        BundleCase{"./Contents/MacOS/patchporter", "."},
-        BundleCase{"/Contents/MacOS/patchporter", "/"},
-        BundleCase{"Contents/MacOS/patchporter", std::nullopt},
-        BundleCase{"MacOS/patchporter", std::nullopt},
-        BundleCase{"patchporter", std::nullopt},
-        BundleCase{"/", std::nullopt},
-        BundleCase{"", std::nullopt}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+        BundleCase{"AbsolutePath", "/Applications/Zol.app/Contents/MacOS/patchporter",
+                   "/Applications/Zol.app"},
+        BundleCase{"DoubledAndTrailingSlashes",
+                   "/Applications//Zol.app/Contents//MacOS/patchporter/", "/Applications//Zol.app"},
+        BundleCase{"RelativePath", "Zol.app/Contents/MacOS/patchporter", "Zol.app"},
+        BundleCase{"BundleIsDot", "./Contents/MacOS/patchporter", "."},
+        BundleCase{"BundleIsRoot", "/Contents/MacOS/patchporter", "/"},
+        BundleCase{"ThreeComponents", "Contents/MacOS/patchporter", std::nullopt},
+        BundleCase{"TwoComponents", "MacOS/patchporter", std::nullopt},
+        BundleCase{"OneComponent", "patchporter", std::nullopt},
+        BundleCase{"Root", "/", std::nullopt},
+        BundleCase{"Empty", "", std::nullopt}),
+    sim::testing::CaseName());
 
 } // namespace
