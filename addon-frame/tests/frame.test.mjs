@@ -20,7 +20,8 @@ const exportOrder = [
   'queueThrow', 'holdChannel', 'keepChannel', 'releaseChannel', 'settleFromThread',
   'dropRefOnThread', 'callRefFromThread', 'background', 'makeCounter', 'liveCounters', 'flood',
   'floodStats', 'uvLoop', 'unexpectedStatus', 'readRefOffThread', 'spinUntilTorn', 'spinState',
-  'defaultLoop', 'throwAfterCall', 'watchTeardown', 'teardownState',
+  'defaultLoop', 'throwAfterCall', 'watchTeardown', 'teardownState', 'startSlot', 'stopSlot',
+  'slotState',
 ];
 
 // Runs `script` (CommonJS, with `frame` loaded) in a fresh node; returns its output and status.
@@ -347,6 +348,43 @@ test('teardown hooks run once per environment, on its JavaScript thread, for a W
   while (frame.spinState().started === spins) await new Promise((resolve) => setTimeout(resolve, 5));
   await terminated.terminate();
   assert.deepEqual(frame.teardownState(), { runs: 2, onJsThread: 2 });
+});
+
+test('InstanceSlot: an environment that goes stops the instance it started, never another\'s', async () => {
+  const worker = (body) => new Worker(`
+    const { parentPort } = require('node:worker_threads');
+    const frame = require(${JSON.stringify(file)});
+    ${body}`, { eval: true });
+  const exited = (w) => new Promise((resolve) => w.once('exit', resolve));
+  const message = (w) => new Promise((resolve) => w.once('message', resolve));
+  const { ended } = frame.slotState();
+
+  await exited(worker('frame.startSlot();'));
+  assert.deepEqual(frame.slotState(), { running: false, startedHere: false, ended: ended + 1 });
+
+  // A Worker that found the main thread's instance running leaves it so.
+  frame.startSlot();
+  const refused = worker(`
+    try { frame.startSlot(); } catch (e) { parentPort.postMessage(e.message); }`);
+  const [refusal] = await Promise.all([message(refused), exited(refused)]);
+  assert.equal(refusal, 'already running');
+  assert.deepEqual(frame.slotState(), { running: true, startedHere: true, ended: ended + 1 });
+  frame.stopSlot();
+
+  // So does a Worker that started and stopped an instance of its own before the main thread
+  // started this one: its stop hook is registered, but not for this instance.
+  const earlier = worker(`
+    frame.startSlot();
+    frame.stopSlot();
+    parentPort.postMessage('stopped');
+    parentPort.once('message', () => parentPort.close());`);
+  await message(earlier);
+  frame.startSlot();
+  earlier.postMessage('end');
+  await exited(earlier);
+  assert.deepEqual(frame.slotState(), { running: true, startedHere: true, ended: ended + 3 });
+  frame.stopSlot();
+  assert.deepEqual(frame.slotState(), { running: false, startedHere: false, ended: ended + 4 });
 });
 
 test('a broken invariant ends the process at once with its description on standard error', () => {

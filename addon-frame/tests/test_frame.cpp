@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -427,6 +428,42 @@ Js<napi_value> teardown_state(CallContext& cx) {
   return counts_object(cx, {{"runs", teardown_runs}, {"onJsThread", teardown_on_js_thread}});
 }
 
+// The instance slot, with an instance that counts how often one ended.
+std::atomic<int> slot_ended{0};
+
+struct Counted {
+  Counted() = default;
+  Counted(Counted&& other) noexcept : live(std::exchange(other.live, false)) {}
+  ~Counted() {
+    if (live) ++slot_ended;
+  }
+  bool live = true;
+};
+
+using CountedSlot =
+    addon_frame::InstanceSlot<Counted, std::shared_mutex, addon_frame::EndsAt::after_unlock>;
+
+// startSlot(), stopSlot(): `start` and `stop` of an add-on whose instance is a Counted.
+Js<napi_value> start_slot(CallContext& cx) {
+  return CountedSlot::start(cx, [] { return Counted(); });
+}
+
+Js<napi_value> stop_slot(CallContext& cx) {
+  CountedSlot::stop();
+  return cx.undefined();
+}
+
+// slotState(): whether an instance runs, whether this environment started it, how many ended.
+Js<napi_value> slot_state(CallContext& cx) {
+  CountedSlot::Running running = CountedSlot::running();
+  napi_value object = cx.object();
+  if (!cx.set(object, "running", cx.boolean(static_cast<bool>(running))) ||
+      !cx.set(object, "startedHere", cx.boolean(running.started_by(cx))) ||
+      !cx.set(object, "ended", cx.number(slot_ended)))
+    return pending;
+  return object;
+}
+
 constexpr addon_frame::FunctionSpec functions[] = {
     {"readArg", read_arg},
     {"readProperty", read_property},
@@ -455,6 +492,9 @@ constexpr addon_frame::FunctionSpec functions[] = {
     {"throwAfterCall", throw_after_call},
     {"watchTeardown", watch_teardown},
     {"teardownState", teardown_state},
+    {"startSlot", start_slot},
+    {"stopSlot", stop_slot},
+    {"slotState", slot_state},
 };
 
 } // namespace

@@ -85,9 +85,7 @@ Js<napi_value> entry_to_js(Env env, const TransferEntry& entry) {
 }
 
 Js<napi_value> check_new_name_js(addon_frame::CallContext& cx) {
-  Js<std::string> name = cx.arg_string(0);
-  if (!name)
-    return pending;
+  ZOL_JS_TRY(name, cx.arg_string(0));
   tl::expected<void, Failure> checked = check_new_name(*name);
   if (checked)
     return cx.undefined();

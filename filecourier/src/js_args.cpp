@@ -9,9 +9,7 @@ using addon_frame::pending;
 
 Js<std::uint64_t> number_arg(addon_frame::CallContext& cx, std::size_t position,
                              std::string_view name, double maximum) {
-  Js<double> value = cx.arg_number(position);
-  if (!value)
-    return pending;
+  ZOL_JS_TRY(value, cx.arg_number(position));
   if (std::optional<std::uint64_t> whole = whole_number(*value, maximum))
     return *whole;
   return cx.throw_range_error(std::string(name) + " must be a whole number from 0 to " +
@@ -31,10 +29,15 @@ Js<Handle> handle_arg(addon_frame::CallContext& cx, std::size_t position) {
   });
 }
 
+Js<std::optional<Handle>> handle_or_null_arg(addon_frame::CallContext& cx, std::size_t position) {
+  ZOL_JS_TRY(value, cx.arg(position));
+  if (cx.type_of(*value) == napi_null)
+    return std::nullopt;
+  return handle_arg(cx, position);
+}
+
 Js<std::vector<Handle>> handles_arg(addon_frame::CallContext& cx, std::size_t position) {
-  Js<napi_value> array = cx.arg_array(position);
-  if (!array)
-    return pending;
+  ZOL_JS_TRY(array, cx.arg_array(position));
   std::vector<Handle> out;
   std::uint32_t length = cx.array_length(*array);
   // No reserve by `length`: a sparse Array may claim 2^32 - 1 elements it does not hold.
@@ -48,6 +51,12 @@ Js<std::vector<Handle>> handles_arg(addon_frame::CallContext& cx, std::size_t po
     out.emplace_back(bytes->begin(), bytes->end());
   }
   return out;
+}
+
+Js<SharedCallback> callback_arg(addon_frame::CallContext& cx, std::size_t position) {
+  ZOL_JS_TRY(function, cx.arg_function(position));
+  return std::make_shared<addon_frame::JsCallbackRef>(
+      addon_frame::JsCallbackRef::take(cx, *function));
 }
 
 } // namespace filecourier

@@ -1,15 +1,21 @@
 // Reading the engine's arguments from JavaScript beyond the frame's own readers: whole numbers
-// with their RangeError, and handles (Buffers, copied at once since JavaScript may detach them).
+// with their RangeError, handles (Buffers, copied at once since JavaScript may detach them) and
+// callbacks that several holders share.
 #pragma once
 
 #include "addon_frame/call_context.h"
+#include "addon_frame/js_callback_ref.h"
 #include "macos/handle.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 namespace filecourier {
+
+using SharedCallback = std::shared_ptr<addon_frame::JsCallbackRef>;
 
 inline constexpr double kMaxId = 4294967295.0;
 inline constexpr double kMaxOffset = 9007199254740991.0;
@@ -26,8 +32,15 @@ addon_frame::Js<std::uint32_t> id_arg(addon_frame::CallContext& cx, std::size_t 
 /// A copy of a Buffer argument's bytes.
 addon_frame::Js<Handle> handle_arg(addon_frame::CallContext& cx, std::size_t position);
 
+/// A copy of a Buffer argument's bytes, or none when the argument is null.
+addon_frame::Js<std::optional<Handle>> handle_or_null_arg(addon_frame::CallContext& cx,
+                                                          std::size_t position);
+
 /// Copies of the Buffers of an Array argument, in order.
 addon_frame::Js<std::vector<Handle>> handles_arg(addon_frame::CallContext& cx,
                                                  std::size_t position);
+
+/// A reference to a function argument, to share among the holders of a request.
+addon_frame::Js<SharedCallback> callback_arg(addon_frame::CallContext& cx, std::size_t position);
 
 } // namespace filecourier

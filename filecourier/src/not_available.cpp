@@ -18,7 +18,7 @@ namespace {
 enum class BeforeStart { Throws, Rejects, DoesNothing };
 
 Js<napi_value> answer(CallContext& cx, BeforeStart before_start) {
-  bool running = static_cast<bool>(RunningInstance());
+  bool running = static_cast<bool>(EngineSlot::running());
   switch (before_start) {
   case BeforeStart::Throws:
     return cx.throw_error(running ? kNotAvailable : "not running");
@@ -37,9 +37,7 @@ Js<napi_value> answer(CallContext& cx, BeforeStart before_start) {
 }
 
 Js<std::vector<TransferEntry>> entries_arg(CallContext& cx, std::size_t position) {
-  Js<napi_value> array = cx.arg_array(position);
-  if (!array)
-    return pending;
+  ZOL_JS_TRY(array, cx.arg_array(position));
   return entries_from_js(cx, *array);
 }
 

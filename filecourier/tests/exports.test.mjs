@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { setUp, turns } from './helpers.mjs';
+import { setUp, threads } from './helpers.mjs';
 
 const { mac, fc } = setUp();
 process.on('exit', () => mac.close());
@@ -136,6 +136,7 @@ test('checkNewName: kinds and messages', () => {
 });
 
 test('start, start again, stop, stop again', async () => {
+  const before = threads();
   assert.equal(fc.start(), undefined);
   assert.throws(() => fc.start(), (e) => e.message === 'already running' && !('kind' in e));
   try {
@@ -150,5 +151,6 @@ test('start, start again, stop, stop again', async () => {
     assert.equal(fc.stop(), undefined);
     assert.equal(fc.stop(), undefined);
   }
-  await turns();
+  // Stop never waits for the workers; they end by themselves.
+  await mac.until(() => threads() <= before, { what: 'the workers to end' });
 });

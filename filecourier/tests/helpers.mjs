@@ -1,6 +1,6 @@
 // Shared by the filecourier test files: the add-on loaded into a simulated Mac of this process,
 // and a listing collected to its end.
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { SimMac, loadAddon } from '../../sim/js/simmac.mjs';
@@ -46,5 +46,5 @@ export function handleOf(result, name) {
   throw new Error(`no item ${name}`);
 }
 
-/** Resolves after the event loop has had a few turns. */
-export const turns = () => new Promise((r) => setTimeout(r, 20));
+/** The threads of this process: a started engine runs two workers of its own. */
+export const threads = () => readdirSync('/proc/self/task').length;

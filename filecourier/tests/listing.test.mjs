@@ -1,7 +1,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, symlinkSync, writeFileSync, utimesSync } from 'node:fs';
-import { folderOf, handleOf, listing, login, setUp, turns } from './helpers.mjs';
+import { folderOf, handleOf, listing, login, setUp, threads } from './helpers.mjs';
 
 const { mac, fc, home } = setUp();
 before(() => fc.start());
@@ -133,10 +133,13 @@ test('after stop a listing delivers nothing more', async () => {
   fc.listDirectory(8, big, (id, items, last) => seen.push(last), (id, kind) => seen.push(kind));
   // Queued behind the running listing: never run.
   fc.listDirectory(9, null, () => seen.push('roots'), () => seen.push('roots error'));
+  const running = threads();
   fc.stop();
-  await turns();
-  await turns();
+  // Once both workers have ended they queue nothing more, and a listing of the next start comes
+  // through the same ordered queue behind whatever they queued before.
+  await mac.until(() => threads() <= running - 2, { what: 'the workers to end' });
+  fc.start();
+  await listing(fc, 10, null);
   assert.ok(!seen.includes(true) && !seen.includes('cancelled'), JSON.stringify(seen));
   assert.ok(!seen.includes('roots') && !seen.includes('roots error'), JSON.stringify(seen));
-  fc.start();
 });

@@ -13,64 +13,40 @@
 
 #include <cstdint>
 #include <mutex>
-#include <optional>
 
 namespace inputcaster {
 namespace {
 
 using addon_frame::CallContext;
 using addon_frame::Js;
-using addon_frame::pending;
 
-// INSTANCE: empty until `start`, emptied by `stop`.
-struct InstanceSlot {
-  std::mutex mutex;
-  std::optional<Instance> instance;
-  napi_env started_by = nullptr; ///< the environment whose `start` made `instance`
-};
-
-InstanceSlot& instance_slot() {
-  static InstanceSlot slot;
-  return slot;
-}
+// The instance from `start` to `stop`. Every call takes the mutex alone and holds it to its
+// return, and the instance ends under it too: a start that comes next connects only once the
+// old virtual keyboard and its connection have ended.
+using InjectionSlot =
+    addon_frame::InstanceSlot<Instance, std::mutex, addon_frame::EndsAt::under_lock>;
 
 // Runs `step` on the instance under its mutex: "not running" without one, the step's failure as
 // a thrown Error.
 template <typename Step> Js<napi_value> with_instance(CallContext& cx, Step step) {
-  InstanceSlot& slot = instance_slot();
-  std::lock_guard lock(slot.mutex);
-  if (!slot.instance) return cx.throw_error("not running");
-  if (tl::expected<void, Failure> result = step(*slot.instance); !result)
+  InjectionSlot::Running instance = InjectionSlot::running();
+  if (!instance) return cx.throw_error("not running");
+  if (tl::expected<void, Failure> result = step(*instance); !result)
     return cx.throw_error(result.error().message);
   return cx.undefined();
 }
 
-// An environment that goes while its instance runs stops it, as a `stop` would: the driver
-// connection's threads are joined with the environment.
-void stop_with_environment(addon_frame::Env env) {
-  InstanceSlot& slot = instance_slot();
-  std::lock_guard lock(slot.mutex);
-  if (slot.started_by == env.raw())
-    slot.instance.reset();
-}
-
 Js<napi_value> start(CallContext& cx) {
-  InstanceSlot& slot = instance_slot();
-  std::lock_guard lock(slot.mutex);
-  if (slot.instance) return cx.throw_error("already running");
-  auto virtual_keyboard = karabiner_virtual_hid_client::new_virtual_keyboard();
-  if (!virtual_keyboard) return cx.throw_error(virtual_keyboard.error().description);
-  slot.instance.emplace(std::move(*virtual_keyboard), platform::quartz::CGMainDisplayID());
-  slot.started_by = cx.raw();
-  addon_frame::AddonEnvData::of(cx).at_teardown(stop_with_environment);
-  return cx.undefined();
+  return InjectionSlot::start(cx, [&]() -> Js<Instance> {
+    auto virtual_keyboard = karabiner_virtual_hid_client::new_virtual_keyboard();
+    if (!virtual_keyboard) return cx.throw_error(virtual_keyboard.error().description);
+    return Instance(std::move(*virtual_keyboard), platform::quartz::CGMainDisplayID());
+  });
 }
 
 Js<napi_value> inject_windows_inputs(CallContext& cx) {
-  Js<napi_value> array = cx.arg_array(0);
-  if (!array) return pending;
-  Js<std::vector<WindowsInput>> inputs = read_windows_inputs(cx, *array);
-  if (!inputs) return pending;
+  ZOL_JS_TRY(array, cx.arg_array(0));
+  ZOL_JS_TRY(inputs, read_windows_inputs(cx, *array));
   return with_instance(cx,
                        [&](Instance& instance) { return instance.inject_windows_inputs(*inputs); });
 }
@@ -80,28 +56,23 @@ Js<napi_value> inject_windows_inputs(CallContext& cx) {
 template <typename Usage, bool (*InSet)(Usage),
           tl::expected<void, Failure> (Instance::*Inject)(Usage, bool)>
 Js<napi_value> inject_hid_usage(CallContext& cx) {
-  Js<double> code = cx.arg_number(0);
-  if (!code) return pending;
+  ZOL_JS_TRY(code, cx.arg_number(0));
   const auto usage = static_cast<Usage>(clamp_code(*code, UINT32_MAX));
   if (!InSet(usage)) return cx.undefined();
-  Js<bool> released = cx.arg_bool(1);
-  if (!released) return pending;
+  ZOL_JS_TRY(released, cx.arg_bool(1));
   return with_instance(cx,
                        [&](Instance& instance) { return (instance.*Inject)(usage, *released); });
 }
 
 Js<napi_value> stop(CallContext& cx) {
-  InstanceSlot& slot = instance_slot();
-  std::lock_guard lock(slot.mutex);
-  // Destroying the instance ends the virtual keyboard and its connection; held keys get no
-  // release report.
-  slot.instance.reset();
+  // Ending the instance ends the virtual keyboard and its connection; held keys get no release
+  // report.
+  InjectionSlot::stop();
   return cx.undefined();
 }
 
 Js<napi_value> check_post_event_permission_js(CallContext& cx) {
-  Js<bool> prompt = cx.arg_bool(0);
-  if (!prompt) return pending;
+  ZOL_JS_TRY(prompt, cx.arg_bool(0));
   return cx.boolean(check_post_event_permission(*prompt));
 }
 

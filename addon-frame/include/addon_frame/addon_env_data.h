@@ -42,10 +42,11 @@ public:
   const std::shared_ptr<EnvCore>& core() const { return core_; }
 
   /// Runs `hook` on this environment's JavaScript thread when the environment is torn down (a
-  /// Worker that ends or is terminated, the host that exits), before its queues close. An add-on
-  /// whose process-wide instance an environment started registers one, to stop that instance
-  /// with the environment, so that none of its threads goes on working for an environment that
-  /// has gone. Registering a hook that is already registered here changes nothing.
+  /// Worker that ends or is terminated, the host that exits), before its queues close. An
+  /// InstanceSlot registers one in the environment that started its instance, to stop that
+  /// instance with the environment, so that none of its threads goes on working for an
+  /// environment that has gone. Registering a hook that is already registered here changes
+  /// nothing.
   void at_teardown(void (*hook)(Env env));
 
   explicit AddonEnvData(std::shared_ptr<EnvCore> core) : core_(std::move(core)) {}

@@ -21,18 +21,19 @@
 // napi_set_instance_data (the frame's AddonEnvData owns it).
 //
 // Workers: registration keeps the add-on's image loaded for the life of the process, so a thread
-// or a per-thread destructor of the add-on never runs in unloaded code. An add-on that keeps a
-// process-wide instance records the environment whose `start` made it and registers
-// `AddonEnvData::of(cx).at_teardown(hook)` there; the hook stops the instance when that
-// environment goes (a Worker that ends or is terminated), as `stop` would, so that no thread of
-// the add-on works on for an environment that has gone. addon-frame/tests/worker_teardown.test.mjs
-// holds one case per add-on.
+// or a per-thread destructor of the add-on never runs in unloaded code. An add-on keeps its one
+// process-wide instance in an `InstanceSlot` (instance_slot.h), which is never destroyed, records
+// the environment whose `start` made the instance and stops it when that environment goes (a
+// Worker that ends or is terminated), as `stop` would, so that no thread of the add-on works on
+// for an environment that has gone. addon-frame/tests/worker_teardown.test.mjs holds one case per
+// add-on.
 #pragma once
 
 #include "addon_frame/addon_env_data.h"
 #include "addon_frame/background_task.h"
 #include "addon_frame/call_context.h"
 #include "addon_frame/env.h"
+#include "addon_frame/instance_slot.h"
 #include "addon_frame/js_callback_ref.h"
 #include "addon_frame/js_channel.h"
 #include "addon_frame/node_api_table.h"

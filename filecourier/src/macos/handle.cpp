@@ -3,7 +3,6 @@
 #include "handle_seal.h"
 
 #include <mutex>
-#include <new>
 #include <openssl/crypto.h>
 
 namespace filecourier {
@@ -17,11 +16,14 @@ struct KeyStore {
 };
 
 // Made on first use with a fresh key; never cleared, nor destroyed at exit, since detached
-// workers may still seal handles while the process ends.
+// workers may still seal handles while the process ends: the union's destructor leaves it be.
 KeyStore& key_store() {
-  alignas(KeyStore) static unsigned char storage[sizeof(KeyStore)];
-  static KeyStore* const store = ::new (storage) KeyStore();
-  return *store;
+  static union NeverDestroyed {
+    NeverDestroyed() : store() {}
+    ~NeverDestroyed() {}
+    KeyStore store;
+  } kept;
+  return kept.store;
 }
 
 Tag tag_of(std::span<const std::uint8_t> bytes) {

@@ -5,13 +5,14 @@
 #include "platform/foundation/text.h"
 #include "platform/system/file_status.h"
 #include "platform/system/paths.h"
+#include "platform/system/unique_fd.h"
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <tl/expected.hpp>
 
 namespace filecourier {
 
@@ -21,6 +22,18 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 using UniqueDir = std::unique_ptr<DIR, DirCloser>;
+
+// Opens the folder at `path` for reading its entries; the errno of the failure otherwise.
+tl::expected<UniqueDir, int> open_listing(const std::string& path) {
+  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd)
+    return tl::unexpected(errno);
+  UniqueDir dir(::fdopendir(fd.get()));
+  if (!dir)
+    return tl::unexpected(errno);
+  fd.release(); // the directory stream owns it now
+  return dir;
+}
 
 // A listing reports an error with its own text: the fixed sentences of `from_io` are not used.
 Failure listing_failure(const IoError& error) { return Failure(from_io(error).kind, error.text()); }
@@ -124,22 +137,15 @@ void list_folder(std::span<const std::uint8_t> handle, const std::atomic<bool>& 
     events.error(listing_failure(IoError::own(IoCategory::InvalidInput, "the path holds a NUL byte")));
     return;
   }
-  int fd = ::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    events.error(listing_failure(IoError::system(errno)));
-    return;
-  }
-  UniqueDir dir(::fdopendir(fd));
+  tl::expected<UniqueDir, int> dir = open_listing(*path);
   if (!dir) {
-    int error = errno;
-    ::close(fd);
-    events.error(listing_failure(IoError::system(error)));
+    events.error(listing_failure(IoError::system(dir.error())));
     return;
   }
   std::vector<NativeEntry> page;
   for (;;) {
     errno = 0;
-    const dirent* item = ::readdir(dir.get());
+    const dirent* item = ::readdir(dir->get());
     int read_error = errno;
     if (cancel.load()) {
       events.error(Failure(Kind::Cancelled, "cancelled"));
@@ -156,7 +162,7 @@ void list_folder(std::span<const std::uint8_t> handle, const std::atomic<bool>& 
     std::string_view name(item->d_name);
     if (name == "." || name == "..")
       continue;
-    if (std::optional<NativeEntry> entry = entry_for(dirfd(dir.get()), *path, item->d_name))
+    if (std::optional<NativeEntry> entry = entry_for(::dirfd(dir->get()), *path, item->d_name))
       page.push_back(std::move(*entry));
     if (page.size() == kPageSize) {
       events.page(std::move(page), /*last=*/false);

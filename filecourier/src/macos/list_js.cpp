@@ -35,19 +35,21 @@ Js<napi_value> item_to_js(Env env, const NativeEntry& entry) {
 // Hands pages and errors of one listing to JavaScript; the worker never waits for them.
 class JsListEvents final : public ListEvents {
 public:
-  explicit JsListEvents(ListDirectory& request) : request_(request) {}
+  JsListEvents(std::uint32_t request_id, SharedCallback on_page, SharedCallback on_error,
+               addon_frame::JsChannel channel)
+      : request_id_(request_id), on_page_(std::move(on_page)), on_error_(std::move(on_error)),
+        channel_(std::move(channel)) {}
 
   void page(std::vector<NativeEntry> items, bool last) override { emit_page(std::move(items), last); }
   void error(Failure failure) override {
-    emit_error(request_.channel, request_.on_error, request_.request_id, std::move(failure));
+    emit_error(channel_, on_error_, request_id_, std::move(failure));
   }
 
 private:
   void emit_page(std::vector<NativeEntry> items, bool last) {
     if (stopped())
       return;
-    request_.channel.queue([on_page = request_.on_page, id = request_.request_id,
-                            items = std::move(items), last](Env env) {
+    channel_.queue([on_page = on_page_, id = request_id_, items = std::move(items), last](Env env) {
       napi_value array = env.array(items.size());
       for (std::uint32_t i = 0; i < items.size(); ++i) {
         Js<napi_value> item = item_to_js(env, items[i]);
@@ -58,45 +60,26 @@ private:
     });
   }
 
-  ListDirectory& request_;
+  std::uint32_t request_id_;
+  SharedCallback on_page_;
+  SharedCallback on_error_;
+  addon_frame::JsChannel channel_;
 };
-
-Js<SharedCallback> callback_arg(CallContext& cx, std::size_t position) {
-  Js<napi_value> function = cx.arg_function(position);
-  if (!function)
-    return pending;
-  return std::make_shared<addon_frame::JsCallbackRef>(addon_frame::JsCallbackRef::take(cx, *function));
-}
 
 } // namespace
 
 Js<napi_value> list_directory_js(CallContext& cx) {
-  Js<std::uint32_t> id = id_arg(cx, 0, "request_id");
-  if (!id)
-    return pending;
-  Js<napi_value> handle_value = cx.arg(1);
-  if (!handle_value)
-    return pending;
-  std::optional<Handle> handle;
-  if (cx.type_of(*handle_value) != napi_null) {
-    Js<Handle> bytes = handle_arg(cx, 1);
-    if (!bytes)
-      return pending;
-    handle = std::move(*bytes);
-  }
-  Js<SharedCallback> on_page = callback_arg(cx, 2);
-  if (!on_page)
-    return pending;
-  Js<SharedCallback> on_error = callback_arg(cx, 3);
-  if (!on_error)
-    return pending;
+  ZOL_JS_TRY(id, id_arg(cx, 0, "request_id"));
+  ZOL_JS_TRY(handle, handle_or_null_arg(cx, 1));
+  ZOL_JS_TRY(on_page, callback_arg(cx, 2));
+  ZOL_JS_TRY(on_error, callback_arg(cx, 3));
   addon_frame::JsChannel channel = addon_frame::JsChannel::acquire(cx);
 
-  RunningInstance instance;
+  EngineSlot::Running instance = EngineSlot::running();
   if (!instance)
     return cx.throw_error("not running");
   SharedFlag cancel = instance->register_cancel(CancelKey{CancelKey::Kind::List, *id});
-  auto sent = instance->send(ListDirectory{*id, std::move(handle), std::move(*on_page),
+  auto sent = instance->send(ListDirectory{*id, std::move(*handle), std::move(*on_page),
                                            std::move(*on_error), std::move(channel), cancel});
   if (!sent)
     return cx.throw_error(sent.error());
@@ -108,7 +91,8 @@ Js<napi_value> cancel_list_directory_js(CallContext& cx) {
 }
 
 void handle_list_directory(WorkerState& state, ListDirectory&& request) {
-  JsListEvents events(request);
+  JsListEvents events(request.request_id, std::move(request.on_page), std::move(request.on_error),
+                      std::move(request.channel));
   if (request.handle)
     list_folder(*request.handle, *request.cancel, events);
   else

@@ -7,17 +7,6 @@ namespace filecourier {
 
 namespace {
 
-struct InstanceSlot {
-  std::shared_mutex lock;
-  std::optional<Instance> instance;
-  napi_env started_by = nullptr; ///< the environment whose `start` made `instance`
-};
-
-InstanceSlot& INSTANCE() {
-  static InstanceSlot slot;
-  return slot;
-}
-
 template <class... Arms> struct Overloaded : Arms... {
   using Arms::operator()...;
 };
@@ -33,6 +22,16 @@ Instance::Instance()
     : stop_(std::make_shared<std::atomic<bool>>(false)), cancels_(std::make_shared<CancelMap>()),
       listing_(EngineWorker::spawn(stop_, cancels_, handle_request)),
       main_(EngineWorker::spawn(stop_, cancels_, handle_request)) {}
+
+// The workers' queues close after this body, as the members go.
+Instance::~Instance() {
+  if (!stop_)
+    return; // moved from
+  stop_->store(true);
+  std::lock_guard guard(cancels_->lock);
+  for (auto& [key, flag] : cancels_->flags)
+    flag->store(true);
+}
 
 tl::expected<void, std::string> Instance::send(Request request) {
   EngineWorker& worker = std::holds_alternative<ListDirectory>(request) ? listing_ : main_;
@@ -54,17 +53,10 @@ void Instance::cancel(CancelKey key) {
     it->second->store(true);
 }
 
-RunningInstance::RunningInstance() : lock_(INSTANCE().lock) {
-  if (INSTANCE().instance)
-    instance_ = &*INSTANCE().instance;
-}
-
 addon_frame::Js<napi_value> cancel_request_js(addon_frame::CallContext& cx, CancelKey::Kind kind,
                                               std::string_view id_name) {
-  addon_frame::Js<std::uint32_t> id = id_arg(cx, 0, id_name);
-  if (!id)
-    return addon_frame::pending;
-  if (RunningInstance instance; instance)
+  ZOL_JS_TRY(id, id_arg(cx, 0, id_name));
+  if (EngineSlot::Running instance = EngineSlot::running())
     instance->cancel(CancelKey{kind, *id});
   return cx.undefined();
 }
@@ -73,50 +65,16 @@ addon_frame::Js<napi_value> cancel_build_transfer_group_js(addon_frame::CallCont
   return cancel_request_js(cx, CancelKey::Kind::Group, "build_id");
 }
 
-namespace {
-
-// Raises every flag of a stopped instance; its queues close as it goes, and the workers end by
-// themselves.
-void end_instance(Instance instance) {
-  instance.stop_flag()->store(true);
-  std::lock_guard guard(instance.cancels()->lock);
-  for (auto& [key, flag] : instance.cancels()->flags)
-    flag->store(true);
-}
-
-// Takes the instance out when `from` is none, or only when `from` started it.
-std::optional<Instance> take_instance(napi_env from) {
-  std::unique_lock guard(INSTANCE().lock);
-  std::optional<Instance> instance;
-  if (from == nullptr || INSTANCE().started_by == from)
-    instance.swap(INSTANCE().instance);
-  return instance;
-}
-
-// An environment that goes while its instance runs stops it, as a `stop` would, so that no
-// worker goes on working for an environment that has gone.
-void stop_with_environment(addon_frame::Env env) {
-  if (std::optional<Instance> instance = take_instance(env.raw()))
-    end_instance(std::move(*instance));
-}
-
-} // namespace
-
 addon_frame::Js<napi_value> start_js(addon_frame::CallContext& cx) {
-  std::unique_lock guard(INSTANCE().lock);
-  if (INSTANCE().instance)
-    return cx.throw_error("already running");
-  // Under the instance lock: no handle issued before this start is accepted from here on.
-  replace_handle_key();
-  INSTANCE().instance.emplace();
-  INSTANCE().started_by = cx.raw();
-  addon_frame::AddonEnvData::of(cx).at_teardown(stop_with_environment);
-  return cx.undefined();
+  return EngineSlot::start(cx, [] {
+    // Under the instance lock: no handle issued before this start is accepted from here on.
+    replace_handle_key();
+    return Instance();
+  });
 }
 
 addon_frame::Js<napi_value> stop_js(addon_frame::CallContext& cx) {
-  if (std::optional<Instance> instance = take_instance(nullptr))
-    end_instance(std::move(*instance));
+  EngineSlot::stop();
   return cx.undefined();
 }
 

@@ -5,9 +5,10 @@
 #pragma once
 
 #include "addon_frame/call_context.h"
-#include "addon_frame/js_callback_ref.h"
+#include "addon_frame/instance_slot.h"
 #include "addon_frame/js_channel.h"
 #include "entry.h"
+#include "js_args.h"
 #include "macos/handle.h"
 #include "macos/worker.h"
 
@@ -19,8 +20,6 @@
 #include <variant>
 
 namespace filecourier {
-
-using SharedCallback = std::shared_ptr<addon_frame::JsCallbackRef>;
 
 struct ListDirectory {
   std::uint32_t request_id;
@@ -50,6 +49,10 @@ void handle_request(WorkerState& state, Request&& request);
 class Instance {
 public:
   Instance();
+  Instance(Instance&&) noexcept = default;
+  /// Ends the instance: raises its stop flag and every cancel flag, then closes both queues; the
+  /// workers end by themselves.
+  ~Instance();
 
   /// Routes a listing to the listing worker and everything else to the main worker; the text
   /// "the file browser's worker has stopped" when that queue takes no more requests.
@@ -60,9 +63,6 @@ public:
   /// Raises the flag under `key`, if there is one.
   void cancel(CancelKey key);
 
-  const SharedFlag& stop_flag() const { return stop_; }
-  const std::shared_ptr<CancelMap>& cancels() const { return cancels_; }
-
 private:
   using EngineWorker = Worker<Request, WorkerState>;
   SharedFlag stop_;
@@ -71,17 +71,10 @@ private:
   EngineWorker main_;
 };
 
-/// The instance under the read lock, held for as long as this value lives; empty when stopped.
-class RunningInstance {
-public:
-  RunningInstance();
-  Instance* operator->() const { return instance_; }
-  explicit operator bool() const { return instance_ != nullptr; }
-
-private:
-  std::shared_lock<std::shared_mutex> lock_;
-  Instance* instance_ = nullptr;
-};
+/// The engine from `start` to `stop`. Calls share the lock; ending the instance only raises
+/// flags and closes queues, which it does once the lock is let go.
+using EngineSlot =
+    addon_frame::InstanceSlot<Instance, std::shared_mutex, addon_frame::EndsAt::after_unlock>;
 
 /// A cancel function: reads the id, then raises the flag under (kind, id) if the instance runs and
 /// the map holds one; an unknown id, or no instance, is ignored.

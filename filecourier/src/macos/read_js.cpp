@@ -77,13 +77,11 @@ void handle_describe_folder(Handle handle, addon_frame::PromiseSettler settler,
 } // namespace
 
 Js<napi_value> describe_folder_js(addon_frame::CallContext& cx) {
-  Js<Handle> handle = handle_arg(cx, 0);
-  if (!handle)
-    return pending;
+  ZOL_JS_TRY(handle, handle_arg(cx, 0));
   napi_value promise = nullptr;
   addon_frame::PromiseSettler settler = addon_frame::PromiseSettler::create(cx, &promise);
   addon_frame::JsChannel channel = addon_frame::JsChannel::acquire(cx);
-  if (!RunningInstance()) {
+  if (!EngineSlot::running()) {
     reject_plain(std::move(settler), channel, "not running");
     return promise;
   }

@@ -1,5 +1,6 @@
 #include "permission_probe.h"
 
+#include "hid_definitions/lib.h"
 #include "platform/corefoundation/run_loop.h"
 #include "platform/iokit/hid_device.h"
 #include "platform/iokit/notification_port.h"
@@ -17,8 +18,9 @@ namespace iokit = platform::iokit;
 
 iokit::MatchingDictionary keyboard_matching() {
   iokit::MatchingDictionary matching = iokit::service_matching("IOHIDDevice");
-  matching.set_number(iokit::kIOHIDDeviceUsagePageKey, 1); // generic desktop
-  matching.set_number(iokit::kIOHIDDeviceUsageKey, 6);     // keyboard
+  matching.set_number(iokit::kIOHIDDeviceUsagePageKey,
+                      hid_definitions::usage_page::kGenericDesktop);
+  matching.set_number(iokit::kIOHIDDeviceUsageKey, hid_definitions::generic_desktop::kKeyboard);
   return matching;
 }
 
