@@ -27,7 +27,7 @@ std::unique_ptr<NSBundle> NSBundle::bundleWithPath(std::string_view path) {
   struct stat st {};
   if (::stat(system_path(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return nullptr;
-  return std::unique_ptr<NSBundle>(new NSBundle(std::string(path)));
+  return std::make_unique<NSBundle>(Passkey{}, std::string(path));
 }
 
 namespace {

@@ -3,16 +3,19 @@
 // the device open and no other process has seized it.
 #include "platform/iokit/hid_device.h"
 
-#include "platform/iokit/sim_registry.h"
+#include "hid_definitions/lib.h"
+#include "hid_registry_wire/registry_connection.h"
+#include "hid_registry_wire/wire.h"
 #include "platform/system/sim_state.h"
 
 #include <algorithm>
-#include <charconv>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 namespace platform::iokit {
+
+namespace wire = hid_registry_wire;
 
 namespace {
 struct Schedule {
@@ -24,7 +27,7 @@ struct Schedule {
 
 struct HidDevice::State {
   HidDevice* owner = nullptr;
-  std::optional<sim::RegistryConnection> connection;
+  std::optional<wire::RegistryConnection> connection;
   std::uint32_t usage_page = 0;
   std::uint32_t usage = 0;
   HidValueCallback callback;
@@ -35,26 +38,6 @@ struct HidDevice::State {
 };
 
 namespace {
-
-/// "v PAGE USAGE INT"
-std::optional<HidValue> parse_value_line(std::string_view line) {
-  if (!sim::is_value_line(line))
-    return std::nullopt;
-  const char* p = line.data() + 2;
-  const char* end = line.data() + line.size();
-  std::uint32_t page = 0, usage = 0;
-  std::int64_t integer = 0;
-  auto a = std::from_chars(p, end, page);
-  if (a.ec != std::errc() || a.ptr == end || *a.ptr != ' ')
-    return std::nullopt;
-  auto b = std::from_chars(a.ptr + 1, end, usage);
-  if (b.ec != std::errc() || b.ptr == end || *b.ptr != ' ')
-    return std::nullopt;
-  auto c = std::from_chars(b.ptr + 1, end, integer);
-  if (c.ec != std::errc() || c.ptr != end)
-    return std::nullopt;
-  return HidValue(HidElement(page, usage), integer);
-}
 
 class DeviceSource : public cf::RunLoopSource {
 public:
@@ -75,7 +58,7 @@ public:
     std::vector<std::string> events;
     s->ended = !s->connection->take_events(events);
     for (const auto& line : events) {
-      std::optional<HidValue> value = parse_value_line(line);
+      std::optional<HidValue> value = wire::parse_value_line(line);
       if (value && s->callback)
         s->callback(kIOReturnSuccess, s->owner, *value);
     }
@@ -88,7 +71,7 @@ private:
 } // namespace
 
 
-HidDevice::HidDevice(std::shared_ptr<State> state) : state_(std::move(state)) {
+HidDevice::HidDevice(Passkey, std::shared_ptr<State> state) : state_(std::move(state)) {
   state_->owner = this;
 }
 
@@ -100,16 +83,16 @@ HidDevice::~HidDevice() {
 
 std::shared_ptr<HidDevice> HidDevice::create(const Service& service) {
   auto state = std::make_shared<State>();
-  state->connection = sim::RegistryConnection::connect();
+  state->connection = wire::RegistryConnection::connect();
   if (!state->connection)
     return nullptr;
   std::optional<nlohmann::json> reply =
-      state->connection->request({{"op", "device"}, {"id", service.registry_entry_id()}});
-  if (!reply || !reply->value("ok", false))
+      state->connection->request(wire::device_request(service.registry_entry_id()));
+  if (!reply || !wire::succeeded(*reply))
     return nullptr;
-  state->usage_page = reply->value("page", 0u);
-  state->usage = reply->value("usage", 0u);
-  return std::shared_ptr<HidDevice>(new HidDevice(std::move(state)));
+  state->usage_page = reply->value(wire::key::kPage, 0u);
+  state->usage = reply->value(wire::key::kUsage, 0u);
+  return std::make_shared<HidDevice>(Passkey{}, std::move(state));
 }
 
 void HidDevice::set_input_value_matching_all() {
@@ -139,14 +122,15 @@ IOReturn HidDevice::open(IOOptionBits options) {
   bool seize = (options & kIOHIDOptionsTypeSeizeDevice) != 0;
   // Listening to a keyboard is what the Input Monitoring permission governs; the root daemon's
   // seize is not subject to the application's permission.
-  bool keyboard = state_->usage_page == 1 && state_->usage == 6;
+  bool keyboard = state_->usage_page == hid_definitions::usage_page::kGenericDesktop &&
+                  state_->usage == hid_definitions::generic_desktop::kKeyboard;
   if (keyboard && !seize && !platform::sim::state_bool("inputMonitoring", true))
     return kIOReturnNotPermitted;
-  std::optional<nlohmann::json> reply = state_->connection->request({{"op", "open"}, {"seize", seize}});
+  std::optional<nlohmann::json> reply = state_->connection->request(wire::open_request(seize));
   if (!reply)
     return kIOReturnNoDevice;
-  if (!reply->value("ok", false))
-    return reply->value("error", kIOReturnError);
+  if (!wire::succeeded(*reply))
+    return reply->value(wire::key::kError, kIOReturnError);
   state_->is_open = true;
   return kIOReturnSuccess;
 }
@@ -156,7 +140,7 @@ IOReturn HidDevice::close(IOOptionBits) {
     return kIOReturnNotOpen;
   state_->is_open = false;
   // The registry handles a connection's requests in order, so nothing waits for the answer.
-  return state_->connection->send({{"op", "close"}}) ? kIOReturnSuccess : kIOReturnNoDevice;
+  return state_->connection->send(wire::close_request()) ? kIOReturnSuccess : kIOReturnNoDevice;
 }
 
 } // namespace platform::iokit

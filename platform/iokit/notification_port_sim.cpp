@@ -3,9 +3,8 @@
 // each change. The port's run-loop source waits on every connection of the port.
 #include "platform/iokit/notification_port.h"
 
-#include "platform/iokit/sim_registry.h"
-#include "registry_json.h"
-
+#include "hid_registry_wire/registry_connection.h"
+#include "hid_registry_wire/wire.h"
 #include "platform/system/fatal.h"
 
 #include <algorithm>
@@ -16,22 +15,22 @@
 
 namespace platform::iokit {
 
+namespace wire = hid_registry_wire;
+
 struct ServiceIterator::Impl {
-  std::optional<sim::RegistryConnection> connection;
+  std::optional<wire::RegistryConnection> connection;
   std::deque<Service> services;
   NotificationHandler handler;
   bool ended = false;
 
-  void take(const nlohmann::json& list) {
-    if (!list.is_array())
-      return;
-    for (const auto& item : list)
-      if (std::optional<Service> service = sim::service_from_json(item))
-        services.push_back(*service);
+  /// Queues the services that a reply or an event lists.
+  void take(const nlohmann::json& message) {
+    for (const Service& service : wire::services_in(message))
+      services.push_back(service);
   }
 };
 
-ServiceIterator::ServiceIterator(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ServiceIterator::ServiceIterator(Passkey, std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ServiceIterator::~ServiceIterator() = default;
 
 std::optional<Service> ServiceIterator::next() {
@@ -86,11 +85,8 @@ public:
       std::vector<std::string> events;
       impl.ended = !impl.connection->take_events(events);
       std::size_t before = impl.services.size();
-      for (const auto& line : events) {
-        nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
-        if (event.is_object())
-          impl.take(event.value("services", nlohmann::json()));
-      }
+      for (const auto& line : events)
+        impl.take(wire::parse_line(line));
       if (impl.services.size() > before && impl.handler)
         impl.handler(*it);
     }
@@ -111,11 +107,11 @@ private:
   std::vector<std::weak_ptr<ServiceIterator>> iterators_;
 };
 
-NotificationPort::NotificationPort() : source_(std::make_shared<Source>()) {}
+NotificationPort::NotificationPort(Passkey) : source_(std::make_shared<Source>()) {}
 NotificationPort::~NotificationPort() = default;
 
 std::unique_ptr<NotificationPort> NotificationPort::create() {
-  return std::unique_ptr<NotificationPort>(new NotificationPort());
+  return std::make_unique<NotificationPort>(Passkey{});
 }
 
 std::shared_ptr<cf::RunLoopSource> NotificationPort::run_loop_source() { return source_; }
@@ -129,15 +125,15 @@ NotificationPort::add_matching_notification(std::string_view type,
   auto impl = std::make_unique<ServiceIterator::Impl>();
   impl->handler = std::move(handler);
   // Without a registry the machine has no HID devices: nothing matches, now or later.
-  impl->connection = sim::RegistryConnection::connect();
+  impl->connection = wire::RegistryConnection::connect();
   if (impl->connection) {
-    std::optional<nlohmann::json> reply = impl->connection->request(
-        {{"op", "watch"}, {"type", type}, {"matching", sim::matching_json(matching)}});
-    if (!reply || !reply->value("ok", false))
+    std::optional<nlohmann::json> reply =
+        impl->connection->request(wire::watch_request(type, matching));
+    if (!reply || !wire::succeeded(*reply))
       return tl::unexpected(kIOReturnError);
-    impl->take(reply->value("services", nlohmann::json()));
+    impl->take(*reply);
   }
-  std::shared_ptr<ServiceIterator> iterator(new ServiceIterator(std::move(impl)));
+  auto iterator = std::make_shared<ServiceIterator>(ServiceIterator::Passkey{}, std::move(impl));
   source_->add(iterator);
   return iterator;
 }

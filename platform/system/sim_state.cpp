@@ -2,6 +2,7 @@
 
 #include "platform/system/fd_io.h"
 #include "platform/system/paths.h"
+#include "platform/system/unique_fd.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -37,15 +38,14 @@ void append_log(const nlohmann::json& record) {
   std::string path = sim_path("log.jsonl");
   if (path.empty())
     return;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0)
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  if (!fd)
     return;
   std::string line = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   line.push_back('\n');
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
   }
-  write_all(fd, line);
-  ::close(fd);
+  write_all(fd.get(), line);
 }
 
 } // namespace platform::sim

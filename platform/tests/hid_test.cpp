@@ -1,12 +1,14 @@
 // The HID stand-in against the simulated registry, as a process of the simulated Mac sees it.
+#include "hid_definitions/lib.h"
+#include "hid_registry_wire/wire.h"
 #include "platform/iokit/hid_device.h"
 #include "platform/iokit/notification_port.h"
 #include "sim/testing/sim_root.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
-#include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -19,6 +21,8 @@ namespace {
 
 namespace cf = platform::cf;
 namespace iokit = platform::iokit;
+namespace page = hid_definitions::usage_page;
+using hid_definitions::generic_desktop::kKeyboard;
 using sim::testing::run_program;
 
 // A simulated Mac with the registry running.
@@ -31,7 +35,7 @@ protected:
       ::execl(zolsim.c_str(), zolsim.c_str(), "hidd", static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    until([&] { return std::filesystem::exists(root_.at("/sim/hid.sock")); });
+    until([&] { return std::filesystem::exists(hid_registry_wire::socket_path()); });
   }
   void TearDown() override {
     ::kill(pid_, SIGKILL);
@@ -58,12 +62,23 @@ protected:
     options.insert(options.begin(), {"hid", "add"});
     return zolsim(options);
   }
+  std::string add(std::uint32_t usage_page, std::uint32_t usage) {
+    return add({"--page", std::to_string(usage_page), "--usage", std::to_string(usage)});
+  }
+  /// Posts a key down of the keyboard page's `usage`.
   std::string post(const std::string& id, const std::string& usage) {
-    return zolsim({"hid", "value", id, "7", usage, "1"});
+    return zolsim({"hid", "value", id, std::to_string(page::kKeyboard), usage, "1"});
+  }
+  /// The line of `zolsim hid list` for the keyboard `id`.
+  static std::string listed(const std::string& id, const std::string& state) {
+    return id + " " + std::to_string(page::kGenericDesktop) + " " + std::to_string(kKeyboard) +
+           " " + state;
   }
 
-  static iokit::Service service(const std::string& id, std::uint32_t page = 1, std::uint32_t usage = 6) {
-    return iokit::Service(std::stoull(id), page, usage);
+  static iokit::Service service(const std::string& id,
+                                std::uint32_t usage_page = page::kGenericDesktop,
+                                std::uint32_t usage = kKeyboard) {
+    return iokit::Service(std::stoull(id), usage_page, usage);
   }
 
   sim::testing::SimRoot root_;
@@ -71,9 +86,9 @@ protected:
 };
 
 iokit::MatchingDictionary keyboards() {
-  iokit::MatchingDictionary m = iokit::service_matching("IOHIDDevice");
-  m.set_number(iokit::kIOHIDDeviceUsagePageKey, 1);
-  m.set_number(iokit::kIOHIDDeviceUsageKey, 6);
+  iokit::MatchingDictionary m = iokit::service_matching(iokit::kIOHIDDeviceKey);
+  m.set_number(iokit::kIOHIDDeviceUsagePageKey, page::kGenericDesktop);
+  m.set_number(iokit::kIOHIDDeviceUsageKey, kKeyboard);
   return m;
 }
 
@@ -95,18 +110,21 @@ struct Loop {
     wanted = count;
     if (seen.size() >= wanted)
       return;
-    std::atomic<bool> done{false};
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool done = false;
     std::thread watchdog([&] {
-      for (int i = 0; i < 1000 && !done; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      loop->stop();
+      std::unique_lock lock(mutex);
+      if (!returned.wait_for(lock, std::chrono::seconds(10), [&] { return done; }))
+        loop->stop();
     });
     loop->run();
-    done = true;
+    {
+      std::lock_guard lock(mutex);
+      done = true;
+    }
+    returned.notify_one();
     watchdog.join();
-    // The watchdog stops the loop as it ends; that stop is used up here.
-    loop->stop();
-    loop->run();
     ASSERT_GE(seen.size(), count) << "gave up waiting";
   }
 };
@@ -117,7 +135,9 @@ TEST(HidWithoutRegistry, TheMachineHasNoKeyboards) {
   auto iterator = port->add_matching_notification(iokit::kIOMatchedNotification, keyboards(), nullptr);
   ASSERT_TRUE(iterator.has_value());
   EXPECT_FALSE((*iterator)->next().has_value());
-  EXPECT_EQ(iokit::HidDevice::create(iokit::Service((1ull << 32) + 4096, 1, 6)), nullptr);
+  EXPECT_EQ(iokit::HidDevice::create(
+                iokit::Service((1ull << 32) + 4096, page::kGenericDesktop, kKeyboard)),
+            nullptr);
 }
 
 TEST_F(Hid, SeizingIsExclusiveAndOnlyTheSeizerGetsValues) {
@@ -139,11 +159,11 @@ TEST_F(Hid, SeizingIsExclusiveAndOnlyTheSeizerGetsValues) {
   EXPECT_EQ(other->open(iokit::kIOHIDOptionsTypeNone), iokit::kIOReturnExclusiveAccess);
   EXPECT_EQ(other->open(iokit::kIOHIDOptionsTypeSeizeDevice), iokit::kIOReturnExclusiveAccess);
   EXPECT_EQ(post(id, "5"), "seized " + std::to_string(::getpid()));
-  EXPECT_EQ(zolsim({"hid", "list"}), id + " 1 6 seized " + std::to_string(::getpid()));
+  EXPECT_EQ(zolsim({"hid", "list"}), listed(id, "seized " + std::to_string(::getpid())));
   thread.run_until(1);
 
   EXPECT_EQ(seizer->close(iokit::kIOHIDOptionsTypeSeizeDevice), iokit::kIOReturnSuccess);
-  until([&] { return zolsim({"hid", "list"}) == id + " 1 6 free"; });
+  until([&] { return zolsim({"hid", "list"}) == listed(id, "free"); });
   ASSERT_EQ(other->open(iokit::kIOHIDOptionsTypeNone), iokit::kIOReturnSuccess);
   EXPECT_EQ(post(id, "6"), "opened " + std::to_string(::getpid()));
   thread.run_until(2);
@@ -151,29 +171,31 @@ TEST_F(Hid, SeizingIsExclusiveAndOnlyTheSeizerGetsValues) {
 
   // A device object that goes releases its device.
   other.reset();
-  until([&] { return zolsim({"hid", "list"}) == id + " 1 6 free"; });
+  until([&] { return zolsim({"hid", "list"}) == listed(id, "free"); });
 }
 
 TEST_F(Hid, DevicesThatRefuseOpeningAndTheInputMonitoringPermission) {
   std::string no_seize = add({"--no-seize"});
   std::string no_open = add({"--no-open"});
   std::string keyboard = add();
-  std::string consumer = add({"--page", "12", "--usage", "1"});
-  auto open = [&](const std::string& id, std::uint32_t page, std::uint32_t usage, iokit::IOOptionBits o) {
-    auto device = iokit::HidDevice::create(service(id, page, usage));
-    return device ? device->open(o) : iokit::kIOReturnNoDevice;
+  std::string consumer = add(page::kConsumer, 1);
+  auto open = [&](const iokit::Service& service, iokit::IOOptionBits options) {
+    auto device = iokit::HidDevice::create(service);
+    return device ? device->open(options) : iokit::kIOReturnNoDevice;
   };
-  EXPECT_EQ(open(no_seize, 1, 6, iokit::kIOHIDOptionsTypeSeizeDevice), iokit::kIOReturnExclusiveAccess);
-  EXPECT_EQ(open(no_seize, 1, 6, iokit::kIOHIDOptionsTypeNone), iokit::kIOReturnSuccess);
-  EXPECT_EQ(open(no_open, 1, 6, iokit::kIOHIDOptionsTypeSeizeDevice), iokit::kIOReturnNotPermitted);
-  EXPECT_EQ(open(no_open, 1, 6, iokit::kIOHIDOptionsTypeNone), iokit::kIOReturnNotPermitted);
+  const iokit::IOOptionBits seize = iokit::kIOHIDOptionsTypeSeizeDevice;
+  const iokit::IOOptionBits listen = iokit::kIOHIDOptionsTypeNone;
+  EXPECT_EQ(open(service(no_seize), seize), iokit::kIOReturnExclusiveAccess);
+  EXPECT_EQ(open(service(no_seize), listen), iokit::kIOReturnSuccess);
+  EXPECT_EQ(open(service(no_open), seize), iokit::kIOReturnNotPermitted);
+  EXPECT_EQ(open(service(no_open), listen), iokit::kIOReturnNotPermitted);
 
   root_.set_state("inputMonitoring", "false");
-  EXPECT_EQ(open(keyboard, 1, 6, iokit::kIOHIDOptionsTypeNone), iokit::kIOReturnNotPermitted);
-  EXPECT_EQ(open(keyboard, 1, 6, iokit::kIOHIDOptionsTypeSeizeDevice), iokit::kIOReturnSuccess);
-  EXPECT_EQ(open(consumer, 12, 1, iokit::kIOHIDOptionsTypeNone), iokit::kIOReturnSuccess);
+  EXPECT_EQ(open(service(keyboard), listen), iokit::kIOReturnNotPermitted);
+  EXPECT_EQ(open(service(keyboard), seize), iokit::kIOReturnSuccess);
+  EXPECT_EQ(open(service(consumer, page::kConsumer, 1), listen), iokit::kIOReturnSuccess);
   root_.set_state("inputMonitoring", "true");
-  EXPECT_EQ(open(keyboard, 1, 6, iokit::kIOHIDOptionsTypeNone), iokit::kIOReturnSuccess);
+  EXPECT_EQ(open(service(keyboard), listen), iokit::kIOReturnSuccess);
 
   zolsim({"hid", "remove", keyboard});
   EXPECT_EQ(iokit::HidDevice::create(service(keyboard)), nullptr);
@@ -181,7 +203,7 @@ TEST_F(Hid, DevicesThatRefuseOpeningAndTheInputMonitoringPermission) {
 
 TEST_F(Hid, NotificationsTellWhichKeyboardsComeAndGo) {
   std::string present = add();
-  add({"--page", "1", "--usage", "2"}); // a mouse matches no keyboard notification
+  add(page::kGenericDesktop, 2); // a mouse matches no keyboard notification
   Loop thread;
   auto port = iokit::NotificationPort::create();
   thread.loop->add_source(port->run_loop_source(), cf::kCFRunLoopCommonModes);
@@ -203,7 +225,7 @@ TEST_F(Hid, NotificationsTellWhichKeyboardsComeAndGo) {
   EXPECT_FALSE((*terminated)->next().has_value());
 
   std::string plugged = add();
-  add({"--page", "12", "--usage", "1"});
+  add(page::kConsumer, 1);
   zolsim({"hid", "remove", present});
   thread.run_until(2);
   EXPECT_EQ(thread.seen, (std::vector<std::string>{"matched " + plugged, "terminated " + present}));

@@ -26,29 +26,31 @@ class Child {
 public:
   Child() {
     int order[2], done[2];
-    if (::pipe(order) != 0 || ::pipe(done) != 0)
+    if (::pipe(order) != 0)
       return;
+    UniqueFd order_read(order[0]), order_write(order[1]);
+    if (::pipe(done) != 0)
+      return;
+    UniqueFd done_read(done[0]), done_write(done[1]);
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::close(order[1]);
-      ::close(done[0]);
+      order_write.reset();
+      done_read.reset();
       char act = 0;
-      (void)::read(order[0], &act, 1);
+      (void)::read(order_read.get(), &act, 1);
       if (act == 'e') {
-        ::dup2(done[1], 3);
+        ::dup2(done_write.get(), 3);
         // The shell speaks once its own exec has ended.
         ::execl("/bin/sh", "sh", "-c", "echo >&3; exec sleep 30", nullptr);
       }
       if (act == 'n') {
-        (void)::write(done[1], "", 1);
+        (void)::write(done_write.get(), "", 1);
         ::pause();
       }
       ::_exit(0);
     }
-    ::close(order[0]);
-    ::close(done[1]);
-    order_.reset(order[1]);
-    done_.reset(done[0]);
+    order_ = std::move(order_write);
+    done_ = std::move(done_read);
   }
   ~Child() {
     ::kill(pid_, SIGKILL);

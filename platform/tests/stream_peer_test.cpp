@@ -66,6 +66,7 @@ public:
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0)
       return -1;
+    UniqueFd ready_read(ready[0]), ready_write(ready[1]);
     pid_t child = ::fork();
     if (child == 0) {
       ::fcntl(theirs.get(), F_SETFD, 0);
@@ -73,15 +74,16 @@ public:
         ::execl(program, program, "60", static_cast<char*>(nullptr));
         ::_exit(127);
       }
-      ::close(ready[1]);
+      ready_write.reset();
       for (;;)
         ::pause();
     }
-    ::close(ready[1]);
+    // The read ends once every copy of the writing end is closed: by the child's exec or by the
+    // child itself.
+    ready_write.reset();
     char byte;
-    while (::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+    while (::read(ready_read.get(), &byte, 1) < 0 && errno == EINTR) {
     }
-    ::close(ready[0]);
     if (child > 0)
       children_.push_back(child);
     return child;

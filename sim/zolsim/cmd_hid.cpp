@@ -2,7 +2,9 @@
 // through the registry that `zolsim hidd` serves.
 #include "command.h"
 
-#include "platform/iokit/sim_registry.h"
+#include "hid_definitions/lib.h"
+#include "hid_registry_wire/registry_connection.h"
+#include "hid_registry_wire/wire.h"
 
 #include <charconv>
 #include <cstdint>
@@ -17,6 +19,10 @@ namespace zolsim {
 namespace {
 
 using nlohmann::json;
+using hid_registry_wire::RegistryConnection;
+namespace iokit = platform::iokit;
+namespace wire = hid_registry_wire;
+namespace key = hid_registry_wire::key;
 
 constexpr std::string_view kHelp =
     "usage: zolsim hid add [--page P] [--usage U] [--no-seize] [--no-open]\n"
@@ -47,40 +53,42 @@ template <class T> std::optional<T> parse_number(std::string_view text) {
   return value;
 }
 
-std::optional<platform::iokit::sim::RegistryConnection> connect_registry() {
-  auto connection = platform::iokit::sim::RegistryConnection::connect();
+std::optional<RegistryConnection> connect_registry() {
+  auto connection = RegistryConnection::connect();
   if (!connection)
     std::fprintf(stderr, "zolsim hid: no HID registry is running (start `zolsim hidd`)\n");
   return connection;
 }
 
 /// Sends `request`; prints the failure and answers none when it is refused.
-std::optional<json> ask(platform::iokit::sim::RegistryConnection& registry, const json& request) {
+std::optional<json> ask(RegistryConnection& registry, const json& request) {
   std::optional<json> reply = registry.request(request);
   if (!reply) {
     std::fprintf(stderr, "zolsim hid: the registry went away\n");
     return std::nullopt;
   }
-  if (!reply->value("ok", false)) {
-    std::fprintf(stderr, "zolsim hid: %s\n", reply->value("message", "refused").c_str());
+  if (!wire::succeeded(*reply)) {
+    std::fprintf(stderr, "zolsim hid: %s\n", reply->value(key::kMessage, "refused").c_str());
     return std::nullopt;
   }
   return reply;
 }
 
 int add(std::span<char* const> args) {
-  json request = {{"op", "add"}, {"page", 1}, {"usage", 6}, {"seize", true}, {"open", true}};
+  std::uint32_t page = hid_definitions::usage_page::kGenericDesktop;
+  std::uint32_t usage = hid_definitions::generic_desktop::kKeyboard;
+  bool seizable = true, openable = true;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
     if ((a == "--page" || a == "--usage") && i + 1 < args.size()) {
       auto n = parse_number<std::uint32_t>(args[++i]);
       if (!n)
         return usage_error("hid", "the page and usage are numbers from 0 to 4294967295");
-      request[a == "--page" ? "page" : "usage"] = *n;
+      (a == "--page" ? page : usage) = *n;
     } else if (a == "--no-seize") {
-      request["seize"] = false;
+      seizable = false;
     } else if (a == "--no-open") {
-      request["open"] = false;
+      openable = false;
     } else {
       return usage_error("hid", "unknown option for add");
     }
@@ -88,10 +96,10 @@ int add(std::span<char* const> args) {
   auto registry = connect_registry();
   if (!registry)
     return 1;
-  auto reply = ask(*registry, request);
+  auto reply = ask(*registry, wire::add_request(page, usage, seizable, openable));
   if (!reply)
     return 1;
-  std::printf("%llu\n", static_cast<unsigned long long>(reply->at("id").get<std::uint64_t>()));
+  std::printf("%llu\n", static_cast<unsigned long long>(reply->at(key::kId).get<std::uint64_t>()));
   return 0;
 }
 
@@ -102,7 +110,7 @@ int remove(std::span<char* const> args) {
   auto registry = connect_registry();
   if (!registry)
     return 1;
-  return ask(*registry, {{"op", "remove"}, {"id", *id}}) ? 0 : 1;
+  return ask(*registry, wire::remove_request(*id)) ? 0 : 1;
 }
 
 /// The request for "PAGE USAGE INT", or none when the words are not those numbers.
@@ -113,10 +121,10 @@ std::optional<json> value_request(std::uint64_t id, std::string_view page, std::
   auto v = parse_number<std::int64_t>(value);
   if (!p || !u || !v)
     return std::nullopt;
-  return json{{"op", "value"}, {"id", id}, {"page", *p}, {"usage", *u}, {"value", *v}};
+  return wire::value_request(id, iokit::HidValue(iokit::HidElement(*p, *u), *v));
 }
 
-int value_lines(platform::iokit::sim::RegistryConnection& registry, std::uint64_t id) {
+int value_lines(RegistryConnection& registry, std::uint64_t id) {
   std::string line;
   while (std::getline(std::cin, line)) {
     std::istringstream words(line);
@@ -133,7 +141,7 @@ int value_lines(platform::iokit::sim::RegistryConnection& registry, std::uint64_
     auto reply = ask(registry, *request);
     if (!reply)
       return 1;
-    std::printf("%s\n", reply->value("to", "").c_str());
+    std::printf("%s\n", reply->value(key::kTo, "").c_str());
     std::fflush(stdout);
   }
   return 0;
@@ -158,8 +166,8 @@ int value(std::span<char* const> args) {
     auto repeat = parse_number<std::uint64_t>(args[5]);
     if (!repeat || *repeat == 0)
       return usage_error("hid", "--repeat and --sequence take a positive count");
-    (*request)["repeat"] = *repeat;
-    (*request)["sequence"] = std::string_view(args[4]) == "--sequence";
+    (*request)[key::kRepeat] = *repeat;
+    (*request)[key::kSequence] = std::string_view(args[4]) == "--sequence";
   }
   auto registry = connect_registry();
   if (!registry)
@@ -167,7 +175,7 @@ int value(std::span<char* const> args) {
   auto reply = ask(*registry, *request);
   if (!reply)
     return 1;
-  std::printf("%s\n", reply->value("to", "").c_str());
+  std::printf("%s\n", reply->value(key::kTo, "").c_str());
   return 0;
 }
 
@@ -177,12 +185,14 @@ int list(std::span<char* const> args) {
   auto registry = connect_registry();
   if (!registry)
     return 1;
-  auto reply = ask(*registry, {{"op", "list"}});
+  auto reply = ask(*registry, wire::list_request());
   if (!reply)
     return 1;
-  for (const json& d : reply->value("devices", json::array()))
-    std::printf("%llu %u %u %s\n", static_cast<unsigned long long>(d.value("id", std::uint64_t{0})),
-                d.value("page", 0u), d.value("usage", 0u), d.value("state", "").c_str());
+  for (const json& d : reply->value(key::kDevices, json::array()))
+    std::printf("%llu %u %u %s\n",
+                static_cast<unsigned long long>(d.value(key::kId, std::uint64_t{0})),
+                d.value(key::kPage, 0u), d.value(key::kUsage, 0u),
+                d.value(key::kState, "").c_str());
   return 0;
 }
 

@@ -4,10 +4,12 @@
 // the system's queues would hold it, so that no reader holds up the others.
 #include "command.h"
 
+#include "hid_registry_wire/wire.h"
 #include "platform/iokit/io_return.h"
 #include "platform/iokit/notification_port.h"
-#include "platform/iokit/sim_registry.h"
+#include "platform/iokit/service.h"
 #include "platform/system/unique_fd.h"
+#include "platform/system/unix_address.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,7 +26,6 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <type_traits>
 #include <unistd.h>
 #include <vector>
@@ -34,6 +35,8 @@ namespace {
 
 using nlohmann::json;
 namespace iokit = platform::iokit;
+namespace wire = hid_registry_wire;
+namespace key = hid_registry_wire::key;
 
 constexpr std::string_view kHelp =
     "usage: zolsim hidd\n"
@@ -85,6 +88,8 @@ private:
   json reply_remove(const json& r);
   json reply_value(const json& r);
   json reply_list();
+  json reply_watch(Client& c, const json& r);
+  json reply_device(Client& c, const json& r);
   json reply_open(Client& c, const json& r);
   void notify(std::string_view type, std::uint64_t id, const Device& d);
   Client* seizer_of(std::uint64_t id);
@@ -97,21 +102,21 @@ private:
   std::uint64_t next_id_ = kFirstRegistryEntryId;
 };
 
-json service_json(std::uint64_t id, const Device& d) {
-  return {{"id", id}, {"page", d.page}, {"usage", d.usage}};
+iokit::Service service_of(std::uint64_t id, const Device& d) {
+  return iokit::Service(id, d.page, d.usage);
 }
 
 bool matches(const json& matching, const Device& d) {
   if (!matching.is_object())
     return false;
-  for (const auto& [key, value] : matching.items()) {
-    if (key == "IOProviderClass") {
-      if (value != "IOHIDDevice")
+  for (const auto& [name, value] : matching.items()) {
+    if (name == iokit::kIOProviderClassKey) {
+      if (value != iokit::kIOHIDDeviceKey)
         return false;
-    } else if (key == "DeviceUsagePage") {
+    } else if (name == iokit::kIOHIDDeviceUsagePageKey) {
       if (!value.is_number_integer() || value.get<std::int64_t>() != d.page)
         return false;
-    } else if (key == "DeviceUsage") {
+    } else if (name == iokit::kIOHIDDeviceUsageKey) {
       if (!value.is_number_integer() || value.get<std::int64_t>() != d.usage)
         return false;
     } else {
@@ -121,7 +126,7 @@ bool matches(const json& matching, const Device& d) {
   return true;
 }
 
-template <class T> bool read_number(const json& r, const char* key, T& out) {
+template <class T> bool read_number(const json& r, std::string_view key, T& out) {
   auto it = r.find(key);
   if (it == r.end() || !it->is_number_integer())
     return false;
@@ -142,7 +147,7 @@ template <class T> bool read_number(const json& r, const char* key, T& out) {
 
 /// The boolean or string member `key` of `r`, `fallback` when it is absent; none when it holds
 /// another type (a request from any process of the simulated Mac must not end the registry).
-template <class T> std::optional<T> member_or(const json& r, const char* key, T fallback) {
+template <class T> std::optional<T> member_or(const json& r, std::string_view key, T fallback) {
   auto it = r.find(key);
   if (it == r.end())
     return fallback;
@@ -151,11 +156,8 @@ template <class T> std::optional<T> member_or(const json& r, const char* key, T 
   return it->get<T>();
 }
 
-json failure(std::string_view message) { return {{"ok", false}, {"message", message}}; }
-
 void Registry::send(Client& c, const json& message) {
-  c.out += message.dump();
-  c.out.push_back('\n');
+  c.out += wire::line_of(message);
   flush(c);
 }
 
@@ -209,50 +211,51 @@ std::string Registry::holders(std::uint64_t id) {
 void Registry::notify(std::string_view type, std::uint64_t id, const Device& d) {
   for (auto& [fd, c] : clients_)
     if (!c.gone && c.role == Role::Watch && c.watch_type == type && matches(c.matching, d))
-      send(c, {{"event", "services"}, {"services", json::array({service_json(id, d)})}});
+      send(c, wire::services_event(service_of(id, d)));
 }
 
 json Registry::reply_add(const json& r) {
   Device d;
-  if (!read_number(r, "page", d.page) || !read_number(r, "usage", d.usage))
-    return failure("bad page or usage");
-  std::optional<bool> seizable = member_or(r, "seize", true);
-  std::optional<bool> openable = member_or(r, "open", true);
+  if (!read_number(r, key::kPage, d.page) || !read_number(r, key::kUsage, d.usage))
+    return wire::failure("bad page or usage");
+  std::optional<bool> seizable = member_or(r, key::kSeize, true);
+  std::optional<bool> openable = member_or(r, key::kOpen, true);
   if (!seizable || !openable)
-    return failure("bad seize or open");
+    return wire::failure("bad seize or open");
   d.seizable = *seizable;
   d.openable = *openable;
   std::uint64_t id = next_id_++;
   devices_[id] = d;
   notify(iokit::kIOMatchedNotification, id, d);
-  return {{"ok", true}, {"id", id}};
+  return {{key::kOk, true}, {key::kId, id}};
 }
 
 json Registry::reply_remove(const json& r) {
   std::uint64_t id = 0;
-  if (!read_number(r, "id", id) || !devices_.contains(id))
-    return failure("no such device");
+  if (!read_number(r, key::kId, id) || !devices_.contains(id))
+    return wire::failure("no such device");
   Device d = devices_[id];
   devices_.erase(id);
   for (auto& [fd, c] : clients_)
     if (c.role == Role::Device && c.device_id == id)
       c.opened = c.seized = false;
   notify(iokit::kIOTerminatedNotification, id, d);
-  return {{"ok", true}};
+  return {{key::kOk, true}};
 }
 
 json Registry::reply_value(const json& r) {
   std::uint64_t id = 0, repeat = 1;
   std::uint32_t page = 0, usage = 0;
   std::int64_t value = 0;
-  if (!read_number(r, "id", id) || !devices_.contains(id))
-    return failure("no such device");
-  if (!read_number(r, "page", page) || !read_number(r, "usage", usage) ||
-      !read_number(r, "value", value) || (r.contains("repeat") && !read_number(r, "repeat", repeat)))
-    return failure("bad value");
-  std::optional<bool> sequence = member_or(r, "sequence", false);
+  if (!read_number(r, key::kId, id) || !devices_.contains(id))
+    return wire::failure("no such device");
+  if (!read_number(r, key::kPage, page) || !read_number(r, key::kUsage, usage) ||
+      !read_number(r, key::kValue, value) ||
+      (r.contains(key::kRepeat) && !read_number(r, key::kRepeat, repeat)))
+    return wire::failure("bad value");
+  std::optional<bool> sequence = member_or(r, key::kSequence, false);
   if (!sequence)
-    return failure("bad value");
+    return wire::failure("bad value");
   std::vector<Client*> receivers;
   if (Client* s = seizer_of(id))
     receivers.push_back(s);
@@ -264,90 +267,94 @@ json Registry::reply_value(const json& r) {
     for (std::uint64_t i = 0; i < repeat; ++i) {
       if (i == 0 || *sequence) {
         std::uint32_t u = *sequence ? static_cast<std::uint32_t>(usage + i) : usage;
-        line = "v " + std::to_string(page) + ' ' + std::to_string(u) + ' ' + std::to_string(value) + '\n';
+        line = wire::value_line(iokit::HidValue(iokit::HidElement(page, u), value));
       }
       c->out += line;
     }
     flush(*c);
   }
-  return {{"ok", true}, {"to", holders(id)}};
+  return {{key::kOk, true}, {key::kTo, holders(id)}};
 }
 
 json Registry::reply_list() {
   json devices = json::array();
   for (const auto& [id, d] : devices_) {
-    json entry = service_json(id, d);
+    json entry = wire::service_json(service_of(id, d));
     std::string state = holders(id);
-    entry["state"] = state == "system" ? "free" : state;
+    entry[key::kState] = state == "system" ? "free" : state;
     devices.push_back(std::move(entry));
   }
-  return {{"ok", true}, {"devices", std::move(devices)}};
+  return {{key::kOk, true}, {key::kDevices, std::move(devices)}};
+}
+
+json Registry::reply_watch(Client& c, const json& r) {
+  std::optional<std::string> type = member_or<std::string>(r, key::kType, "");
+  if (!type)
+    return wire::failure("bad notification type");
+  c.role = Role::Watch;
+  c.watch_type = std::move(*type);
+  c.matching = r.value(key::kMatching, json::object());
+  json services = json::array();
+  if (c.watch_type == iokit::kIOMatchedNotification)
+    for (const auto& [id, d] : devices_)
+      if (matches(c.matching, d))
+        services.push_back(wire::service_json(service_of(id, d)));
+  return {{key::kOk, true}, {key::kServices, std::move(services)}};
+}
+
+json Registry::reply_device(Client& c, const json& r) {
+  std::uint64_t id = 0;
+  if (!read_number(r, key::kId, id) || !devices_.contains(id))
+    return wire::failure("no such device");
+  c.role = Role::Device;
+  c.device_id = id;
+  return {{key::kOk, true}, {key::kPage, devices_[id].page}, {key::kUsage, devices_[id].usage}};
 }
 
 json Registry::reply_open(Client& c, const json& r) {
   auto it = devices_.find(c.device_id);
   if (it == devices_.end())
-    return {{"ok", false}, {"error", iokit::kIOReturnNoDevice}};
+    return wire::open_failure(iokit::kIOReturnNoDevice);
   const Device& d = it->second;
   if (!d.openable)
-    return {{"ok", false}, {"error", iokit::kIOReturnNotPermitted}};
+    return wire::open_failure(iokit::kIOReturnNotPermitted);
   Client* seizer = seizer_of(c.device_id);
   if (seizer != nullptr && seizer != &c)
-    return {{"ok", false}, {"error", iokit::kIOReturnExclusiveAccess}};
-  std::optional<bool> seize = member_or(r, "seize", false);
+    return wire::open_failure(iokit::kIOReturnExclusiveAccess);
+  std::optional<bool> seize = member_or(r, key::kSeize, false);
   if (!seize)
-    return {{"ok", false}, {"error", iokit::kIOReturnError}};
+    return wire::open_failure(iokit::kIOReturnError);
   if (*seize) {
     if (!d.seizable)
-      return {{"ok", false}, {"error", iokit::kIOReturnExclusiveAccess}};
+      return wire::open_failure(iokit::kIOReturnExclusiveAccess);
     c.seized = true;
     c.opened = false;
   } else if (!c.seized) {
     c.opened = true;
   }
-  return {{"ok", true}};
+  return {{key::kOk, true}};
 }
 
 void Registry::handle(Client& c, const json& r) {
-  std::string op = r.is_object() ? member_or<std::string>(r, "op", "").value_or("") : "";
-  if (op == "add") {
+  std::string op = r.is_object() ? member_or<std::string>(r, key::kOp, "").value_or("") : "";
+  if (op == wire::op::kAdd) {
     send(c, reply_add(r));
-  } else if (op == "remove") {
+  } else if (op == wire::op::kRemove) {
     send(c, reply_remove(r));
-  } else if (op == "value") {
+  } else if (op == wire::op::kValue) {
     send(c, reply_value(r));
-  } else if (op == "list") {
+  } else if (op == wire::op::kList) {
     send(c, reply_list());
-  } else if (op == "watch" && c.role == Role::Plain) {
-    std::optional<std::string> type = member_or<std::string>(r, "type", "");
-    if (!type) {
-      send(c, failure("bad notification type"));
-      return;
-    }
-    c.role = Role::Watch;
-    c.watch_type = std::move(*type);
-    c.matching = r.value("matching", json::object());
-    json services = json::array();
-    if (c.watch_type == iokit::kIOMatchedNotification)
-      for (const auto& [id, d] : devices_)
-        if (matches(c.matching, d))
-          services.push_back(service_json(id, d));
-    send(c, {{"ok", true}, {"services", std::move(services)}});
-  } else if (op == "device" && c.role == Role::Plain) {
-    std::uint64_t id = 0;
-    if (!read_number(r, "id", id) || !devices_.contains(id)) {
-      send(c, failure("no such device"));
-      return;
-    }
-    c.role = Role::Device;
-    c.device_id = id;
-    send(c, {{"ok", true}, {"page", devices_[id].page}, {"usage", devices_[id].usage}});
-  } else if (op == "open" && c.role == Role::Device) {
+  } else if (op == wire::op::kWatch && c.role == Role::Plain) {
+    send(c, reply_watch(c, r));
+  } else if (op == wire::op::kDevice && c.role == Role::Plain) {
+    send(c, reply_device(c, r));
+  } else if (op == wire::op::kOpen && c.role == Role::Device) {
     send(c, reply_open(c, r));
-  } else if (op == "close" && c.role == Role::Device) {
+  } else if (op == wire::op::kClose && c.role == Role::Device) {
     c.opened = c.seized = false; // no reply: see the device object's close
   } else {
-    send(c, failure("unknown request"));
+    send(c, wire::failure("unknown request"));
   }
 }
 
@@ -362,8 +369,9 @@ void Registry::read_from(Client& c) {
   }
   c.in.append(buf, static_cast<std::size_t>(n));
   std::size_t start = 0;
-  for (std::size_t end; !c.gone && (end = c.in.find('\n', start)) != std::string::npos; start = end + 1)
-    handle(c, json::parse(std::string_view(c.in).substr(start, end - start), nullptr, false));
+  for (std::size_t end; !c.gone && (end = c.in.find(wire::kLineEnd, start)) != std::string::npos;
+       start = end + 1)
+    handle(c, wire::parse_line(std::string_view(c.in).substr(start, end - start)));
   c.in.erase(0, start);
 }
 
@@ -413,7 +421,7 @@ void Registry::serve() {
 int run(std::span<char* const> args) {
   if (!args.empty())
     return usage_error("hidd", "takes no arguments");
-  std::string path = platform::iokit::sim::registry_socket_path();
+  std::string path = wire::socket_path();
   if (path.empty()) {
     std::fprintf(stderr, "zolsim hidd: ZOL_SIM_ROOT is not set\n");
     return 1;
@@ -421,16 +429,14 @@ int run(std::span<char* const> args) {
   // Bound under a private name and renamed into place once it listens, so that whoever sees the
   // socket can connect to it.
   std::string temp = path + "." + std::to_string(::getpid());
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (temp.size() >= sizeof addr.sun_path) {
+  std::optional<platform::UnixAddress> address = platform::unix_address(temp);
+  if (!address) {
     std::fprintf(stderr, "zolsim hidd: %s is too long for a socket address\n", temp.c_str());
     return 1;
   }
-  std::memcpy(addr.sun_path, temp.c_str(), temp.size() + 1);
   ::unlink(temp.c_str());
   platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd || ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+  if (!fd || ::bind(fd.get(), address->get(), address->length) != 0 ||
       ::listen(fd.get(), SOMAXCONN) != 0 || ::chmod(temp.c_str(), 0777) != 0 ||
       ::rename(temp.c_str(), path.c_str()) != 0) {
     std::fprintf(stderr, "zolsim hidd: cannot serve %s: %s\n", path.c_str(), std::strerror(errno));

@@ -54,9 +54,25 @@ private:
     std::shared_ptr<RunLoopSource> source;
     bool served;
   };
+  struct Turn;
   bool registered(const RunLoopSource* source);
   /// Makes a waiting loop take another turn.
   void wake_up();
+
+  // The steps of one turn of `run`, in the order they happen.
+  /// The sources served now, taken afresh; false instead when a stop is pending, which it uses up.
+  bool take_served_sources(Turn& turn);
+  /// The descriptors to wait on, and the sources with work ready already.
+  void gather_descriptors(Turn& turn) const;
+  /// Waits until a descriptor is ready; only looks when a source has work ready. False when a
+  /// signal interrupted the wait.
+  static bool wait_for_work(Turn& turn);
+  /// Clears the wake-up descriptor when it woke the wait.
+  void take_wake_ups(const Turn& turn);
+  /// Marks due the sources whose descriptors the wait found ready.
+  static void mark_sources_with_ready_descriptors(Turn& turn);
+  /// Performs each source that is due, in order, until the loop is stopped.
+  void perform_due_sources(const Turn& turn);
 
   UniqueFd wake_;
   std::mutex mutex_;

@@ -27,9 +27,15 @@ private:
 };
 
 class NSBundle {
+  /// Made by `bundleWithPath` alone.
+  struct Passkey {
+    explicit Passkey() = default;
+  };
+
 public:
   /// bundleWithPath: the bundle at `path`, or null when nothing is there or it is not a folder.
   static std::unique_ptr<NSBundle> bundleWithPath(std::string_view path);
+  NSBundle(Passkey, std::string path) : path_(std::move(path)) {}
 
   /// objectForInfoDictionaryKey: the value of `key`, or nothing when the bundle has no readable
   /// Info.plist, the plist is not a dictionary, or the key is absent.
@@ -38,7 +44,6 @@ public:
   const std::string& bundlePath() const { return path_; }
 
 private:
-  explicit NSBundle(std::string path) : path_(std::move(path)) {}
   std::string path_; // the macOS path, as given
 };
 

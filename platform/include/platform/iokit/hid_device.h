@@ -51,9 +51,17 @@ class HidDevice;
 using HidValueCallback = std::function<void(IOReturn result, HidDevice* sender, const HidValue& value)>;
 
 class HidDevice {
+  /// Made by `create` alone.
+  struct Passkey {
+    explicit Passkey() = default;
+  };
+
 public:
+  struct State;
+
   /// IOHIDDeviceCreate: none when the service is gone or no device object can be made for it.
   static std::shared_ptr<HidDevice> create(const Service& service);
+  HidDevice(Passkey, std::shared_ptr<State> state);
   ~HidDevice();
   HidDevice(const HidDevice&) = delete;
   HidDevice& operator=(const HidDevice&) = delete;
@@ -72,10 +80,7 @@ public:
   /// IOHIDDeviceClose.
   IOReturn close(IOOptionBits options);
 
-  struct State;
-
 private:
-  explicit HidDevice(std::shared_ptr<State> state);
   std::shared_ptr<State> state_;
 };
 

@@ -28,7 +28,14 @@ class NotificationPort;
 /// terminated) at registration and, each time its handler is called, those since. Dropping it
 /// ends the notification.
 class ServiceIterator {
+  /// Made by the notification port alone.
+  struct Passkey {
+    explicit Passkey() = default;
+  };
+  struct Impl;
+
 public:
+  ServiceIterator(Passkey, std::unique_ptr<Impl> impl);
   ~ServiceIterator();
   ServiceIterator(const ServiceIterator&) = delete;
   ServiceIterator& operator=(const ServiceIterator&) = delete;
@@ -37,17 +44,21 @@ public:
 
 private:
   friend class NotificationPort;
-  struct Impl;
-  explicit ServiceIterator(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 
 using NotificationHandler = std::function<void(ServiceIterator&)>;
 
 class NotificationPort {
+  /// Made by `create` alone.
+  struct Passkey {
+    explicit Passkey() = default;
+  };
+
 public:
   /// IONotificationPortCreate on the default main port.
   static std::unique_ptr<NotificationPort> create();
+  explicit NotificationPort(Passkey);
   ~NotificationPort();
   NotificationPort(const NotificationPort&) = delete;
   NotificationPort& operator=(const NotificationPort&) = delete;
@@ -62,11 +73,8 @@ public:
   add_matching_notification(std::string_view type, const MatchingDictionary& matching,
                             NotificationHandler handler);
 
-  struct Notification;
-
 private:
   class Source;
-  NotificationPort();
   std::shared_ptr<Source> source_;
 };
 

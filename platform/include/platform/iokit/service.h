@@ -26,6 +26,8 @@ private:
 /// IOServiceMatching: the services of class `class_name`.
 MatchingDictionary service_matching(std::string_view class_name);
 
+/// The class of HID devices, as `service_matching` takes it.
+inline constexpr std::string_view kIOHIDDeviceKey = "IOHIDDevice";
 /// The matching dictionary's key for the provider class.
 inline constexpr std::string_view kIOProviderClassKey = "IOProviderClass";
 /// The HID device properties that matching dictionaries of keyboards name.

@@ -1,9 +1,6 @@
-// The connection to the simulated IOKit registry, the `zolsim hidd` service at
-// `$ZOL_SIM_ROOT/sim/hid.sock` that every process of the simulated Mac shares, as the kernel's
-// registry is shared. Each line on it is one compact JSON object, except an input value pushed to
-// a device object, which is the line "v PAGE USAGE INT" (the one frequent message, kept cheap to
-// read). A request gets exactly one reply (with "ok"); events (objects with "event", and values)
-// are pushed at any time and are kept for `take_events` when they arrive while a reply is awaited.
+// A client's connection to the simulated IOKit HID registry (`zolsim hidd`), which every process
+// of the simulated Mac shares, as the kernel's registry is shared. A request gets exactly one
+// reply; events that arrive while a reply is awaited are kept for `take_events`.
 #pragma once
 
 #include "platform/system/unique_fd.h"
@@ -12,16 +9,9 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-namespace platform::iokit::sim {
-
-/// The registry's socket, or an empty string outside the simulation.
-std::string registry_socket_path();
-
-/// Whether `line` is an input value pushed to a device object ("v PAGE USAGE INT").
-inline bool is_value_line(std::string_view line) { return line.starts_with("v "); }
+namespace hid_registry_wire {
 
 class RegistryConnection {
 public:
@@ -44,16 +34,16 @@ public:
   int fd() const { return fd_.get(); }
 
 private:
-  explicit RegistryConnection(UniqueFd fd);
+  explicit RegistryConnection(platform::UniqueFd fd);
   /// Reads what arrives (waiting when `wait`); false at the end of the connection or on an error.
   bool fill(bool wait);
   /// Takes one complete line out of the input, if there is one.
   std::optional<std::string> next_line();
 
-  UniqueFd fd_;
+  platform::UniqueFd fd_;
   std::string input_;
   std::size_t consumed_ = 0; ///< the bytes of `input_` already taken as lines
   std::deque<std::string> events_;
 };
 
-} // namespace platform::iokit::sim
+} // namespace hid_registry_wire

@@ -1,44 +1,36 @@
-#include "platform/iokit/sim_registry.h"
+#include "hid_registry_wire/registry_connection.h"
 
+#include "hid_registry_wire/wire.h"
 #include "platform/system/fd_io.h"
-#include "platform/system/paths.h"
+#include "platform/system/unix_address.h"
 
 #include <cerrno>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <sys/socket.h>
-#include <sys/un.h>
 
-namespace platform::iokit::sim {
-
-std::string registry_socket_path() { return platform::sim_path("hid.sock"); }
+namespace hid_registry_wire {
 
 std::optional<RegistryConnection> RegistryConnection::connect() {
-  std::string path = registry_socket_path();
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof addr.sun_path)
+  std::optional<platform::UnixAddress> address = platform::unix_address(socket_path());
+  if (!address)
     return std::nullopt;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd)
     return std::nullopt;
-  while (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+  while (::connect(fd.get(), address->get(), address->length) != 0) {
     if (errno != EINTR)
       return std::nullopt;
   }
   return RegistryConnection(std::move(fd));
 }
 
-RegistryConnection::RegistryConnection(UniqueFd fd) : fd_(std::move(fd)) {}
+RegistryConnection::RegistryConnection(platform::UniqueFd fd) : fd_(std::move(fd)) {}
 RegistryConnection::RegistryConnection(RegistryConnection&&) noexcept = default;
 RegistryConnection& RegistryConnection::operator=(RegistryConnection&&) noexcept = default;
 RegistryConnection::~RegistryConnection() = default;
 
 bool RegistryConnection::send(const nlohmann::json& message) {
-  std::string line = message.dump();
-  line.push_back('\n');
-  return send_all(fd_.get(), line);
+  return platform::send_all(fd_.get(), line_of(message));
 }
 
 bool RegistryConnection::fill(bool wait) {
@@ -57,7 +49,7 @@ bool RegistryConnection::fill(bool wait) {
 }
 
 std::optional<std::string> RegistryConnection::next_line() {
-  std::size_t end = input_.find('\n', consumed_);
+  std::size_t end = input_.find(kLineEnd, consumed_);
   if (end == std::string::npos) {
     // Taken lines are dropped from the front once per read, not once per line.
     input_.erase(0, consumed_);
@@ -78,10 +70,10 @@ std::optional<nlohmann::json> RegistryConnection::request(const nlohmann::json& 
         events_.push_back(std::move(*line));
         continue;
       }
-      nlohmann::json message = nlohmann::json::parse(*line, nullptr, false);
+      nlohmann::json message = parse_line(*line);
       if (!message.is_object())
         return std::nullopt;
-      if (!message.contains("event"))
+      if (!is_event(message))
         return message;
       events_.push_back(std::move(*line));
     }
@@ -101,4 +93,4 @@ bool RegistryConnection::take_events(std::vector<std::string>& out) {
   return open;
 }
 
-} // namespace platform::iokit::sim
+} // namespace hid_registry_wire
