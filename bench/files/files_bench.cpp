@@ -10,6 +10,7 @@
 #include "handle_seal.h"
 #include "macos/handle.h"
 #include "macos/list.h"
+#include "platform/system/unique_fd.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,9 +56,8 @@ std::string make_folder(const std::string& parent, int count) {
   std::filesystem::create_directories(dir);
   for (int i = 0; i < count; ++i) {
     std::string name = dir + "/document-" + std::to_string(i) + ".txt";
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0)
-      ::close(fd);
+    // Only the entry is wanted: the file is closed again at once.
+    platform::UniqueFd file(::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
   }
   return dir;
 }

@@ -4,9 +4,10 @@
 // Prints p50 and p99 of each and their ratio.
 #include "instance.h"
 
+#include "karabiner_virtual_hid_client/service_paths.h"
 #include "karabiner_virtual_hid_client/virtual_keyboard.h"
-#include "platform/system/paths.h"
 #include "platform/system/unique_fd.h"
+#include "platform/system/unix_address.h"
 #include "sim/testing/sim_root.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kWarmUp = 200;
 constexpr int kRounds = 5000;
-const std::string kRootOnly = "/Library/Application Support/org.pqrs/tmp/rootonly";
 
 // zolsim lies in the same folder as this benchmark.
 std::string program_beside_this_one(const char* name) {
@@ -47,10 +46,12 @@ public:
   explicit Service(const char* protocol) {
     int out[2];
     if (::pipe(out) != 0) std::exit(1);
+    platform::UniqueFd read_end(out[0]);
+    platform::UniqueFd write_end(out[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
+    posix_spawn_file_actions_addclose(&actions, read_end.get());
     std::string zolsim = program_beside_this_one("zolsim");
     std::vector<std::string> args{zolsim, "vhidd", "--protocol", protocol, "--quiet"};
     std::vector<char*> argv;
@@ -60,8 +61,7 @@ public:
     if (posix_spawn(&pid_, zolsim.c_str(), &actions, nullptr, argv.data(), environ) != 0)
       std::exit(1);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    platform::UniqueFd read_end(out[0]);
+    write_end.reset();
     std::string seen;
     char buffer[256];
     while (seen.find("ready") == std::string::npos) {
@@ -84,12 +84,10 @@ private:
   pid_t pid_ = -1;
 };
 
-sockaddr_un address_of(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) std::exit(1);
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return address;
+platform::UnixAddress address_of(const std::string& path) {
+  auto address = platform::unix_address(path);
+  if (!address) std::exit(1);
+  return *address;
 }
 
 struct Figures {
@@ -123,21 +121,22 @@ void must(bool ok, const char* what) {
 // The bare send: one message of a keyboard post's size on a socket of our own.
 Figures bare_datagram_sends() {
   platform::UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-  sockaddr_un to = address_of(platform::system_path(kRootOnly + "/vhidd_server/vhidd_server.sock"));
+  // The name `zolsim vhidd` binds its datagram socket under.
+  platform::UnixAddress to =
+      address_of(karabiner_virtual_hid_client::datagram_server_folder() + "/vhidd_server.sock");
   std::vector<std::uint8_t> message(73, 0);
   message[0] = 0x01;
   return time_each([&] {
-    must(::sendto(fd.get(), message.data(), message.size(), MSG_NOSIGNAL,
-                  reinterpret_cast<const sockaddr*>(&to), sizeof to) == 73,
+    must(::sendto(fd.get(), message.data(), message.size(), MSG_NOSIGNAL, to.get(), to.length) ==
+             73,
          "sendto");
   });
 }
 
 Figures bare_stream_writes() {
   platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_un to =
-      address_of(platform::system_path(kRootOnly + "/karabiner_virtual_hid_device_service.sock"));
-  must(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0, "connect");
+  platform::UnixAddress to = address_of(karabiner_virtual_hid_client::stream_service_socket());
+  must(::connect(fd.get(), to.get(), to.length) == 0, "connect");
   // A length prefix and a payload of a keyboard post's length.
   std::vector<std::uint8_t> frame(83, 0);
   frame[3] = 79;

@@ -1,23 +1,22 @@
 // vhid_bench: keyboard reports posted per second through the driver client to `zolsim vhidd`,
 // over the datagram (v5) and the stream (v8) transport, beside a bare send loop of the same
 // bytes on the same service socket. Prints both rates and their ratio.
+#include "karabiner_virtual_hid_client/service_paths.h"
 #include "karabiner_virtual_hid_client/virtual_keyboard.h"
 
 #include "platform/system/fatal.h"
-#include "platform/system/paths.h"
 #include "platform/system/unique_fd.h"
+#include "platform/system/unix_address.h"
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <string>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -30,7 +29,6 @@ namespace {
 
 constexpr int kPosts = 100000;
 constexpr int kRounds = 3;
-const std::string kRootOnly = "/Library/Application Support/org.pqrs/tmp/rootonly";
 
 std::string zolsim_path() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "zolsim";
@@ -43,19 +41,20 @@ public:
     int out[2];
     if (::pipe(out) != 0)
       platform::fatal("pipe");
+    platform::UniqueFd read_end(out[0]);
+    platform::UniqueFd write_end(out[1]);
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::dup2(out[1], 1);
+      ::dup2(write_end.get(), 1);
       std::string program = zolsim_path();
       ::execl(program.c_str(), program.c_str(), "vhidd", "--protocol", protocol, "--quiet",
               static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    ::close(out[1]);
+    write_end.reset();
     char buf[16];
-    if (::read(out[0], buf, sizeof buf) <= 0)
+    if (::read(read_end.get(), buf, sizeof buf) <= 0)
       platform::fatal("zolsim vhidd did not start");
-    ::close(out[0]);
   }
   ~Service() {
     ::kill(pid_, SIGKILL);
@@ -66,17 +65,15 @@ private:
   pid_t pid_;
 };
 
-sockaddr_un address_of(const std::string& path) {
-  sockaddr_un a{};
-  if (path.size() >= sizeof a.sun_path)
+platform::UnixAddress address_of(const std::string& path) {
+  auto address = platform::unix_address(path);
+  if (!address)
     platform::fatal("socket path too long");
-  a.sun_family = AF_UNIX;
-  std::memcpy(a.sun_path, path.data(), path.size());
-  return a;
+  return *address;
 }
 
 std::string datagram_server() {
-  std::string folder = platform::system_path(kRootOnly + "/vhidd_server");
+  std::string folder = kvhc::datagram_server_folder();
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
   while (dir && (errno = 0, true)) {
     const dirent* e = ::readdir(dir.get());
@@ -107,7 +104,7 @@ double client_rate() {
 
 // The same 73-byte v5 keyboard request, sent as it is, with nothing around it.
 double bare_datagram_rate() {
-  sockaddr_un to = address_of(datagram_server());
+  platform::UnixAddress to = address_of(datagram_server());
   platform::UniqueFd fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   std::vector<std::uint8_t> request{0x01, 0x63, 0x70, 0x05, 0x00, 0x07};
   request.resize(73);
@@ -115,9 +112,8 @@ double bare_datagram_rate() {
   auto start = Clock::now();
   for (int i = 0; i < kPosts; ++i) {
     request[9] = static_cast<std::uint8_t>(4 + (i & 15));
-    if (::sendto(fd.get(), request.data(), request.size(), MSG_NOSIGNAL,
-                 reinterpret_cast<const sockaddr*>(&to),
-                 sizeof to) != static_cast<ssize_t>(request.size()))
+    if (::sendto(fd.get(), request.data(), request.size(), MSG_NOSIGNAL, to.get(), to.length) !=
+        static_cast<ssize_t>(request.size()))
       platform::fatal("sendto failed");
   }
   return per_second(Clock::now() - start);
@@ -125,10 +121,9 @@ double bare_datagram_rate() {
 
 // The same 83-byte v8 keyboard frame, written as it is on a connection of its own.
 double bare_stream_rate() {
-  sockaddr_un to =
-      address_of(platform::system_path(kRootOnly + "/karabiner_virtual_hid_device_service.sock"));
+  platform::UnixAddress to = address_of(kvhc::stream_service_socket());
   platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0)
+  if (::connect(fd.get(), to.get(), to.length) != 0)
     platform::fatal("connect failed");
   std::vector<std::uint8_t> frame{0, 0, 0, 79, 0x04, 0, 0, 0, 0, 0, 0, 0, 2, 0x07, 0x00, 0x06};
   frame.resize(83);

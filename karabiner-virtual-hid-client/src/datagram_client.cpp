@@ -1,7 +1,7 @@
 #include "datagram_client.h"
 
 #include "datagram_protocol.h"
-#include "service_paths.h"
+#include "karabiner_virtual_hid_client/service_paths.h"
 
 #include <array>
 #include <cerrno>
@@ -25,7 +25,7 @@ tl::expected<std::unique_ptr<DatagramClient>, Failure> DatagramClient::connect()
   if (!server_address)
     return tl::unexpected(server_address.error());
 
-  std::unique_ptr<DatagramClient> client(new DatagramClient);
+  auto client = std::make_unique<DatagramClient>(MadeByConnect{});
   client->server_path_ = std::move(*server);
   client->server_address_ = *server_address;
   client->client_path_ = datagram_client_socket();
@@ -39,8 +39,7 @@ tl::expected<std::unique_ptr<DatagramClient>, Failure> DatagramClient::connect()
   if (!socket)
     return tl::unexpected(socket.error());
   client->socket_ = std::move(*socket);
-  if (::bind(client->socket_.get(), reinterpret_cast<const sockaddr*>(&client_address->address),
-             client_address->length) != 0)
+  if (::bind(client->socket_.get(), client_address->get(), client_address->length) != 0)
     return tl::unexpected(errno_failure("bind " + client->client_path_, errno));
   if (auto id = identify_file(client->client_path_))
     client->client_file_ = *id;

@@ -10,6 +10,7 @@
 
 #include "karabiner_virtual_hid_client/failure.h"
 #include "platform/system/unique_fd.h"
+#include "platform/system/unix_address.h"
 #include "socket.h"
 
 #include <atomic>
@@ -23,6 +24,11 @@
 namespace karabiner_virtual_hid_client::detail {
 
 class DatagramClient {
+  // Only the class's own members can name this type.
+  struct MadeByConnect {
+    explicit MadeByConnect() = default;
+  };
+
 public:
   /// Finds the service socket, binds the client socket (replacing whatever was left at its path)
   /// and starts the heartbeat thread.
@@ -35,14 +41,16 @@ public:
   /// system's owner. A short or timed-out send ends the connection: every later send fails.
   tl::expected<void, Failure> send(std::span<const std::uint8_t> bytes);
 
+  /// Public for `std::make_unique`, yet only `connect` can name the argument.
+  explicit DatagramClient(MadeByConnect) {}
+
 private:
-  DatagramClient() = default;
   void run_heartbeat();
   bool wait_for_answer();
   bool pause();
 
   std::string server_path_;
-  UnixAddress server_address_;
+  platform::UnixAddress server_address_;
   std::string client_path_;
   FileIdentity client_file_;
   platform::UniqueFd socket_;

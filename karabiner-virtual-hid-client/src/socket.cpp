@@ -15,15 +15,12 @@ Failure errno_failure(std::string_view what, int err) {
   return Failure{std::string(what) + ": " + std::strerror(err), err};
 }
 
-tl::expected<UnixAddress, Failure> unix_address(const std::string& path, std::string_view what) {
-  UnixAddress out;
-  if (path.empty() || path.size() >= sizeof out.address.sun_path ||
-      path.find('\0') != std::string::npos)
+tl::expected<platform::UnixAddress, Failure> unix_address(const std::string& path,
+                                                          std::string_view what) {
+  auto address = platform::unix_address(path);
+  if (!address)
     return tl::unexpected(errno_failure(std::string(what) + " " + path, ENAMETOOLONG));
-  out.address.sun_family = AF_UNIX;
-  std::memcpy(out.address.sun_path, path.data(), path.size());
-  out.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
-  return out;
+  return *address;
 }
 
 tl::expected<platform::UniqueFd, Failure> unix_socket(int type) {
@@ -59,12 +56,11 @@ tl::expected<void, Failure> send_whole(int fd, std::span<const std::uint8_t> byt
   return {};
 }
 
-tl::expected<void, Failure> send_datagram(int fd, const UnixAddress& to,
+tl::expected<void, Failure> send_datagram(int fd, const platform::UnixAddress& to,
                                           std::span<const std::uint8_t> bytes) {
   ssize_t sent;
   do
-    sent = ::sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL,
-                    reinterpret_cast<const sockaddr*>(&to.address), to.length);
+    sent = ::sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, to.get(), to.length);
   while (sent < 0 && errno == EINTR);
   if (sent != static_cast<ssize_t>(bytes.size()))
     return tl::unexpected(send_failure(sent, bytes.size(), errno));

@@ -6,6 +6,7 @@
 #include "karabiner_virtual_hid_client/failure.h"
 #include "platform/system/fd_io.h"
 #include "platform/system/unique_fd.h"
+#include "platform/system/unix_address.h"
 
 #include <chrono>
 #include <cstdint>
@@ -13,7 +14,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <sys/un.h>
 #include <tl/expected.hpp>
 
 namespace karabiner_virtual_hid_client::detail {
@@ -25,12 +25,10 @@ inline constexpr std::chrono::milliseconds kSendTimeout{1000};
 /// "WHAT: strerror(err)", carrying `err`.
 Failure errno_failure(std::string_view what, int err);
 
-/// A Unix socket address and its length. A path that does not fit fails with ENAMETOOLONG.
-struct UnixAddress {
-  sockaddr_un address{};
-  socklen_t length = 0;
-};
-tl::expected<UnixAddress, Failure> unix_address(const std::string& path, std::string_view what);
+/// The Unix socket address of `path`. A path that does not fit (or is empty, or holds a NUL byte)
+/// fails with ENAMETOOLONG, described as "WHAT PATH: ...".
+tl::expected<platform::UnixAddress, Failure> unix_address(const std::string& path,
+                                                          std::string_view what);
 
 /// A Unix socket of `type` (SOCK_DGRAM or SOCK_STREAM), close-on-exec, whose sends time out
 /// after kSendTimeout.
@@ -44,7 +42,7 @@ void shut_down(int fd);
 tl::expected<void, Failure> send_whole(int fd, std::span<const std::uint8_t> bytes);
 
 /// Sends `bytes` as one datagram to `to`, without SIGPIPE; a short or timed-out send is a failure.
-tl::expected<void, Failure> send_datagram(int fd, const UnixAddress& to,
+tl::expected<void, Failure> send_datagram(int fd, const platform::UnixAddress& to,
                                           std::span<const std::uint8_t> bytes);
 
 /// Reads and drops `count` bytes in bounded chunks; false at end of stream or on an error.

@@ -1,6 +1,6 @@
 #include "stream_client.h"
 
-#include "service_paths.h"
+#include "karabiner_virtual_hid_client/service_paths.h"
 #include "socket.h"
 
 #include <array>
@@ -26,12 +26,11 @@ StreamClient::connect(const StreamProtocol& protocol) {
   auto socket = unix_socket(SOCK_STREAM);
   if (!socket)
     return tl::unexpected(socket.error());
-  std::unique_ptr<StreamClient> client(new StreamClient(protocol));
+  auto client = std::make_unique<StreamClient>(MadeByConnect{}, protocol);
   client->connection_ = std::move(*socket);
   int rc;
   do
-    rc = ::connect(client->connection_.get(), reinterpret_cast<const sockaddr*>(&address->address),
-                   address->length);
+    rc = ::connect(client->connection_.get(), address->get(), address->length);
   while (rc != 0 && errno == EINTR);
   if (rc != 0)
     return tl::unexpected(errno_failure("connect " + path, errno));

@@ -20,6 +20,11 @@
 namespace karabiner_virtual_hid_client::detail {
 
 class StreamClient {
+  // Only the class's own members can name this type.
+  struct MadeByConnect {
+    explicit MadeByConnect() = default;
+  };
+
 public:
   /// Connects to the service socket, checks that the service is the system's own, and starts
   /// the heartbeat writer and the reader.
@@ -36,8 +41,10 @@ public:
   /// Frames `payload` and writes the whole frame.
   tl::expected<void, Failure> write_frame(std::span<const std::uint8_t> payload);
 
+  /// Public for `std::make_unique`, yet only `connect` can name the argument.
+  StreamClient(MadeByConnect, const StreamProtocol& protocol) : protocol_(protocol) {}
+
 private:
-  explicit StreamClient(const StreamProtocol& protocol) : protocol_(protocol) {}
   void run_heartbeat();
   void run_discarding_reader();
   void run_answering_reader();

@@ -7,7 +7,16 @@ namespace karabiner_virtual_hid_client::v3_1 {
 namespace {
 constexpr std::uint8_t kHeader[] = {0x01, 'c', 'p', 4, 0};
 constexpr std::uint8_t kInitializeBody[] = {33, 0, 0, 0, 0, 0, 0, 0};
-constexpr detail::DatagramProtocol kProtocol{kHeader, 1, kInitializeBody, 2, {7, 8, 9, 10}};
+constexpr detail::DatagramProtocol kProtocol{
+    .header = kHeader,
+    .initialize_code = 1,
+    .initialize_body = kInitializeBody,
+    .terminate_code = 2,
+    .posts = {.keyboard = 7,
+              .consumer = 8,
+              .apple_vendor_keyboard = 9,
+              .apple_vendor_top_case = 10},
+};
 } // namespace
 
 NewVirtualKeyboard new_virtual_keyboard() {

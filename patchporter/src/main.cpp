@@ -4,6 +4,7 @@
 // relaunch.
 #include "bundle_path.h"
 #include "internal_ipc/macos_update_installer_request.h"
+#include "internal_ipc/service_sockets.h"
 #include "platform/system/paths.h"
 #include "platform/system/spawn.h"
 #include "platform/system/standard_descriptors.h"
@@ -21,8 +22,6 @@ namespace patchporter {
 
 namespace {
 
-constexpr std::string_view kUpdateInstallerSocket =
-    "/private/var/run/com.orvenworks.zol.update-installer.sock";
 // The signature check, the copy and the system installer's run of an application package take a
 // few minutes on a slow Mac; a request that rootwarden refused never gets an answer, and this is
 // how long the requester keeps waiting for one.
@@ -67,7 +66,8 @@ int run(int argc, char** argv) {
   auto socket = ReplySocket::bind_fresh(*directory);
   if (!socket)
     return fail(socket.error());
-  if (auto sent = socket->send(*request, platform::system_path(kUpdateInstallerSocket)); !sent)
+  std::string installer = platform::system_path(internal_ipc::kUpdateInstallerSocket);
+  if (auto sent = socket->send(*request, installer); !sent)
     return fail(sent.error());
   if (auto replied = socket->wait_for_reply(kReplyWait); !replied)
     return fail(replied.error());

@@ -1,5 +1,7 @@
 #include "reply_socket.h"
 
+#include "platform/system/unix_address.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -10,7 +12,6 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace patchporter {
@@ -50,9 +51,10 @@ tl::expected<std::string, std::string> reserve_fresh_path(const std::string& dir
     if (!name)
       return tl::unexpected(name.error());
     std::string path = directory + "/" + *name;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
+    platform::UniqueFd reserved(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (reserved) {
+      reserved.reset();
       ::unlink(path.c_str());
       return path;
     }
@@ -62,13 +64,11 @@ tl::expected<std::string, std::string> reserve_fresh_path(const std::string& dir
   return tl::unexpected("no free temporary name in " + directory);
 }
 
-tl::expected<sockaddr_un, std::string> address_of(const std::string& path) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path)
+tl::expected<platform::UnixAddress, std::string> address_of(const std::string& path) {
+  auto address = platform::unix_address(path);
+  if (!address)
     return tl::unexpected(describe(path, ENAMETOOLONG));
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  return addr;
+  return *address;
 }
 
 } // namespace
@@ -90,7 +90,7 @@ tl::expected<ReplySocket, std::string> ReplySocket::bind_fresh(const std::string
     return tl::unexpected(describe("cannot create the reply socket", errno));
   if (::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &kSendBound, sizeof kSendBound) != 0)
     return tl::unexpected(describe("cannot bound the wait to send the request", errno));
-  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0)
+  if (::bind(fd.get(), addr->get(), addr->length) != 0)
     return tl::unexpected(describe("cannot bind the reply socket at " + *path, errno));
   return ReplySocket(std::move(*held), std::move(fd), std::move(*path));
 }
@@ -118,8 +118,8 @@ tl::expected<void, std::string> ReplySocket::send(std::string_view request,
   if (!addr)
     return tl::unexpected("cannot send the request: " + addr.error());
   for (;;) {
-    ssize_t n = ::sendto(fd_.get(), request.data(), request.size(), MSG_NOSIGNAL,
-                         reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr);
+    ssize_t n = ::sendto(fd_.get(), request.data(), request.size(), MSG_NOSIGNAL, addr->get(),
+                         addr->length);
     if (n >= 0)
       return {};
     if (errno == EAGAIN || errno == EWOULDBLOCK)

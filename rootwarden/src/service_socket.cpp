@@ -3,13 +3,14 @@
 #include "platform/system/fatal.h"
 #include "platform/system/paths.h"
 #include "platform/system/pidfd.h"
+#include "platform/system/unix_address.h"
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace rootwarden {
@@ -37,11 +38,9 @@ void ask_about_senders(int fd, const std::string& path) {
 
 platform::UniqueFd bind_service_socket(std::string_view fixed_path, SocketKind kind) {
   std::string path = platform::system_path(fixed_path);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path)
+  std::optional<platform::UnixAddress> address = platform::unix_address(path);
+  if (!address)
     setup_failed("bind", path, ENAMETOOLONG);
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
 
   // lstat, not stat: a dangling link left at the path is removed like any other stale object.
   struct stat st {};
@@ -54,7 +53,7 @@ platform::UniqueFd bind_service_socket(std::string_view fixed_path, SocketKind k
     setup_failed("create a socket for", path, errno);
   if (kind == SocketKind::Datagram)
     ask_about_senders(fd.get(), path);
-  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+  if (::bind(fd.get(), address->get(), address->length) != 0)
     setup_failed("bind", path, errno);
   if (kind == SocketKind::Stream && ::listen(fd.get(), -1) != 0)
     setup_failed("listen on", path, errno);

@@ -11,6 +11,7 @@
 #include "datagram_request.h"
 #include "install_processes.h"
 #include "internal_ipc/macos_update_installer_request.h"
+#include "internal_ipc/service_sockets.h"
 #include "platform/security/codesign.h"
 #include "platform/system/paths.h"
 #include "platform/system/program_arguments.h"
@@ -30,8 +31,6 @@ namespace rootwarden {
 
 namespace {
 
-constexpr std::string_view kUpdateInstallerSocket =
-    "/private/var/run/com.orvenworks.zol.update-installer.sock";
 constexpr std::size_t kMaxRequestSize = 1024;
 // How often ended install-mode processes are collected while no request comes.
 constexpr std::chrono::milliseconds kCollectInterval{250};
@@ -112,7 +111,7 @@ void handle_request(const AcceptedRequest& request, InstallProcesses& installs) 
 } // namespace
 
 void update_installer_main() {
-  ServiceDatagrams datagrams(kUpdateInstallerSocket);
+  ServiceDatagrams datagrams(internal_ipc::kUpdateInstallerSocket);
   BoundedQueue<AcceptedRequest> accepted(kWaitingRequests);
   // Both live as long as this thread, which never returns.
   std::thread([&] { receive_requests(datagrams, accepted); }).detach();

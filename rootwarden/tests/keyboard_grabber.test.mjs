@@ -4,7 +4,6 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { lstatSync, mkdirSync, readFileSync, readdirSync, readlinkSync, realpathSync, symlinkSync, writeFileSync } from 'node:fs';
 import { createInterface } from 'node:readline';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { SimMac, program } from '../../sim/js/simmac.mjs';
 import { copyProgram, signExecutable } from '../../sim/js/fakes.mjs';
 import {
@@ -39,6 +38,26 @@ async function untilSeized(mac, daemon, ids) {
 
 async function untilFree(mac, ids) {
   await mac.until(() => ids.every((id) => deviceStates(mac).get(id) === 'free'), { what: 'the keyboards to be released' });
+}
+
+/** The connections to the grabber socket that wait in its queue, not yet accepted: in the system's
+ *  table of Unix sockets (proc(5)), the ones at its path in state 02, "connecting". */
+function waitingConnections(mac) {
+  return readFileSync('/proc/net/unix', 'utf8').split('\n').slice(1)
+    .map((line) => line.trim().split(/\s+/))
+    .filter((fields) => fields[7] === mac.at(grabberSocket) && fields[5] === '02').length;
+}
+
+/** Whether a thread of process `pid` waits in the kernel for room to send on a socket: its wait
+ *  channel is the socket layer's wait for send buffer space. */
+function waitsForRoomToSend(pid) {
+  return readdirSync(`/proc/${pid}/task`).some((task) => {
+    try {
+      return /^sock_(alloc_send_pskb|wait_for_wmem)$/.test(readFileSync(`/proc/${pid}/task/${task}/wchan`, 'utf8'));
+    } catch {
+      return false; // the thread has ended
+    }
+  });
 }
 
 test('each value is written as one compact object, back to back, byte for byte', () =>
@@ -119,11 +138,13 @@ test('a second client waits, unaccepted, until the first has gone', () =>
     const second = await connectGrabber(mac);
     postValue(mac, id, 7, 4, 1);
     await mac.until(() => first.data.length === 40, { what: 'the first client to get the value' });
-    await sleep(100);
+    // While the first session runs, the second connection lies in the socket's queue.
+    assert.equal(waitingConnections(mac), 1);
     assert.equal(second.data.length, 0);
     assert.equal(daemon.lines.length, 1);
     first.destroy();
     await mac.until(() => daemon.lines.length === 2, { what: 'the second session' });
+    assert.equal(waitingConnections(mac), 0);
     await untilSeized(mac, daemon, [id]);
     postValue(mac, id, 7, 5, 1);
     await mac.until(() => second.data.length === 40, { what: 'the second client to get a value' });
@@ -143,9 +164,11 @@ test('a keyboard unplugged during a session is closed, and seized again under it
     assert.equal(postValue(mac, again, 7, 6, 1), seizedBy(daemon));
     assert.equal(postValue(mac, b, 7, 7, 1), seizedBy(daemon));
     await mac.until(() => client.data.length === 80, { what: 'both values' });
-    // A keyboard that was never seized still gives "closed" when it goes.
+    // A keyboard that was never seized still gives "closed" when it goes. Keyboards are matched in
+    // the order they come: once the one plugged in after it is opened, the daemon has tried it.
     const refusing = addDevice(mac, '--no-seize');
-    await sleep(50);
+    const after = addDevice(mac);
+    await mac.until(() => daemon.lines.includes(`opened ${after}`), { what: 'opened of the keyboard after the unseized one' });
     mac.zolsim('hid', 'remove', refusing);
     await mac.until(() => daemon.lines.includes(`closed ${refusing}`), { what: 'closed of the unseized keyboard' });
     assert.ok(!daemon.lines.includes(`opened ${refusing}`));
@@ -153,9 +176,10 @@ test('a keyboard unplugged during a session is closed, and seized again under it
     const mouse = addDevice(mac, '--page', '1', '--usage', '2');
     mac.zolsim('hid', 'remove', mouse);
     client.destroy();
-    await untilFree(mac, [again, b]);
-    assert.deepEqual(daemon.lines, [`opened ${a}`, `opened ${b}`, `closed ${a}`, `opened ${again}`, `closed ${refusing}`]);
-    for (const id of [a, b, again, refusing]) assert.ok(BigInt(id) > 2n ** 32n);
+    await untilFree(mac, [again, b, after]);
+    assert.deepEqual(daemon.lines,
+      [`opened ${a}`, `opened ${b}`, `closed ${a}`, `opened ${again}`, `opened ${after}`, `closed ${refusing}`]);
+    for (const id of [a, b, again, refusing, after]) assert.ok(BigInt(id) > 2n ** 32n);
   }));
 
 test('a keyboard that refuses seizing gives no line and no values; the others are seized', () =>
@@ -164,14 +188,16 @@ test('a keyboard that refuses seizing gives no line and no values; the others ar
     const closed = addDevice(mac, '--no-open');
     const client = await connectGrabber(mac);
     await untilSeized(mac, daemon, [good]);
+    // The session tries the keyboards present when it starts before any plugged in later: once
+    // this one is opened, both that refused have been tried.
+    const later = addDevice(mac);
+    await mac.until(() => daemon.lines.includes(`opened ${later}`), { what: 'the keyboard plugged in later' });
     assert.equal(postValue(mac, refusing, 7, 4, 1), 'system');
     assert.equal(postValue(mac, closed, 7, 4, 1), 'system');
     assert.equal(postValue(mac, good, 7, 9, 1), seizedBy(daemon));
     await mac.until(() => client.data.length === 40, { what: 'the value of the seized keyboard' });
     assert.equal(client.data.toString(), '{"usage_page":7,"usage":9,"int_value":1}');
-    await mac.until(() => daemon.lines.length === 1, { what: 'the opened line' });
-    await sleep(50);
-    assert.deepEqual(daemon.lines, [`opened ${good}`]);
+    assert.deepEqual(daemon.lines, [`opened ${good}`, `opened ${later}`]);
     client.destroy();
   }));
 
@@ -267,7 +293,7 @@ test('a client that stops reading does not keep the keyboards seized once it end
     client.pause();
     // Far more than the socket buffers hold: the daemon's writes block.
     postValue(mac, id, 7, 4, 1, '--repeat', '200000');
-    await sleep(200);
+    await mac.until(() => waitsForRoomToSend(daemon.pid), { what: 'the daemon\'s writes to block' });
     client.write('x');
     await untilFree(mac, [id]);
     client.destroy();

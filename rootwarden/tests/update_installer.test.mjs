@@ -220,9 +220,14 @@ test('update installer: a failing installer leaves the requester without an answ
   const mac = await installerMac();
   try {
     const pkg = writePackage(mac, 'Users/u/fail.pkg', 'FAIL to install');
-    assert.equal(await ask(mac, hex(request(pkg.file)), { wait: 3000 }), '');
-    assert.equal(toolLog(mac, 'installer').length, 1);
+    const from = mac.at('Users/u/fail.sock');
+    const answer = ask(mac, hex(request(pkg.file)), { from, wait: 20000 });
+    await mac.until(() => toolLog(mac, 'installer').length === 1, { what: 'the installer to run' });
+    // The copy goes once install mode has ended: whatever it sent lies ahead of this datagram.
     await mac.until(() => stagingFolders(mac).length === 0, { what: 'the package copy to be removed' });
+    await dgram(mac, 'send', from, 'ff');
+    assert.equal(await answer, 'ff', 'no answer came before the test\'s own datagram');
+    assert.equal(toolLog(mac, 'installer').length, 1);
   } finally {
     mac.close();
   }
@@ -265,7 +270,7 @@ test('install mode: run directly, it answers only after the installer succeeds',
       const replyPath = mac.at(`Users/u/reply${i}.sock`);
       let receiver;
       if (reply !== undefined) {
-        receiver = dgram(mac, 'recv', '--wait', '3000', replyPath);
+        receiver = dgram(mac, 'recv', '--wait', '20000', replyPath);
         await mac.until(() => existsSync(replyPath), { what: 'the reply socket' });
       }
       const before = toolLog(mac, 'installer').length;
@@ -274,9 +279,12 @@ test('install mode: run directly, it answers only after the installer succeeds',
       assert.equal(run.code, status, name);
       assert.equal(toolLog(mac, 'installer').length - before, installs, name);
       if (receiver) {
-        const got = await receiver;
-        assert.equal(got.stdout.trim() ? JSON.parse(got.stdout).data : null, reply, name);
-        if (reply) assert.equal(JSON.parse(got.stdout).from, null, 'the answer comes from an unbound socket');
+        // Install mode has ended: whatever it sent lies ahead of this datagram, which the receiver
+        // takes when nothing came.
+        await dgram(mac, 'send', replyPath, 'ff');
+        const got = JSON.parse((await receiver).stdout);
+        assert.equal(got.data === 'ff' ? null : got.data, reply, name);
+        if (reply) assert.equal(got.from, null, 'the answer comes from an unbound socket');
       }
     }
   } finally {

@@ -5,6 +5,7 @@
 
 #include "platform/system/hex.h"
 #include "platform/system/unique_fd.h"
+#include "platform/system/unix_address.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -60,18 +61,11 @@ std::optional<std::string> from_hex(std::string_view hex) {
   return out;
 }
 
-// An address for PATH, or for the abstract NAME after "@"; its length goes to `length`.
-std::optional<sockaddr_un> address_of(std::string_view path, socklen_t& length) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  bool abstract = path.starts_with('@');
-  if (path.empty() || path.size() >= sizeof addr.sun_path)
-    return std::nullopt;
-  std::memcpy(addr.sun_path, path.data(), path.size());
-  if (abstract)
-    addr.sun_path[0] = '\0';
-  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 0 : 1));
-  return addr;
+// An address for PATH, or for the abstract NAME after "@".
+std::optional<platform::UnixAddress> address_of(std::string_view path) {
+  if (path.starts_with('@'))
+    return platform::abstract_unix_address(path.substr(1));
+  return platform::unix_address(path);
 }
 
 struct Options {
@@ -127,14 +121,13 @@ struct BoundPath {
 };
 
 bool bind_at(int fd, const std::string& path, BoundPath& bound) {
-  socklen_t length = 0;
-  auto addr = address_of(path, length);
+  auto addr = address_of(path);
   if (!path.starts_with('@')) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0)
       ::unlink(path.c_str());
   }
-  if (!addr || ::bind(fd, reinterpret_cast<const sockaddr*>(&*addr), length) != 0) {
+  if (!addr || ::bind(fd, addr->get(), addr->length) != 0) {
     std::fprintf(stderr, "zolsim dgram: cannot bind %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
   }
@@ -163,12 +156,12 @@ int run_instead(const std::vector<std::string>& argv) {
 }
 
 // One datagram; with `as_pid`, carrying credentials that name that process.
-ssize_t send_one(int fd, const std::string& data, const sockaddr_un& to, socklen_t length,
+ssize_t send_one(int fd, const std::string& data, const platform::UnixAddress& to,
                  std::optional<pid_t> as_pid) {
   iovec iov{const_cast<char*>(data.data()), data.size()};
   msghdr msg{};
-  msg.msg_name = const_cast<sockaddr_un*>(&to);
-  msg.msg_namelen = length;
+  msg.msg_name = const_cast<sockaddr_un*>(&to.address);
+  msg.msg_namelen = to.length;
   msg.msg_iov = &iov;
   msg.msg_iovlen = 1;
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))]{};
@@ -195,10 +188,9 @@ int send(const Options& o) {
   BoundPath bound;
   if (!fd || (o.from && !bind_at(fd.get(), *o.from, bound)))
     return 1;
-  socklen_t length = 0;
-  auto to = address_of(o.positional[0], length);
+  auto to = address_of(o.positional[0]);
   for (int i = 0; i < o.count; ++i) {
-    if (!to || send_one(fd.get(), *data, *to, length, o.as_pid) < 0) {
+    if (!to || send_one(fd.get(), *data, *to, o.as_pid) < 0) {
       std::fprintf(stderr, "zolsim dgram: cannot send to %s: %s\n", o.positional[0].c_str(),
                    to ? std::strerror(errno) : "not a socket address");
       return 1;

@@ -3,10 +3,15 @@
 #include "command.h"
 #include "vhidd_service.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <tl/expected.hpp>
 
 namespace zolsim {
 namespace {
@@ -68,81 +73,147 @@ int run_manager(std::span<char* const> args) {
   return vhidd::install_manager(args[0], args.size() == 2) ? 0 : 1;
 }
 
-int run(std::span<char* const> args) {
-  if (!args.empty() && std::string_view(args[0]) == "manager")
-    return run_manager(args.subspan(1));
-  vhidd::Options options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string_view a = args[i];
-    auto value = [&]() -> std::optional<std::string_view> {
-      if (i + 1 >= args.size())
-        return std::nullopt;
-      return std::string_view(args[++i]);
-    };
-    auto number = [&]() -> std::optional<std::uint64_t> {
-      auto v = value();
-      return v ? parse_number<std::uint64_t>(*v) : std::nullopt;
-    };
-    if (a == "--protocol") {
-      auto v = value();
-      if (!v)
-        return usage_error("vhidd", "--protocol needs a value");
-      options.protocol = *v;
-    } else if (a == "--manager-version") {
-      auto v = value();
-      if (!v)
-        return usage_error("vhidd", "--manager-version needs a value");
-      options.manager_version = std::string(*v);
-    } else if (a == "--binary-plist") {
-      options.binary_plist = true;
-    } else if (a == "--no-manager") {
-      options.install_manager = false;
-    } else if (a == "--socket-name") {
-      auto v = value();
-      if (!v || v->empty() || v->find('/') != std::string_view::npos)
-        return usage_error("vhidd", "--socket-name needs a file name");
-      options.socket_name = *v;
-    } else if (a == "--log") {
-      auto v = value();
-      if (!v)
-        return usage_error("vhidd", "--log needs a file");
-      options.log_path = *v;
-    } else if (a == "--quiet") {
-      options.quiet = true;
-    } else if (a == "--answer-delay") {
-      auto n = number();
-      if (!n || *n > 3600000)
-        return usage_error("vhidd", "--answer-delay needs milliseconds");
-      options.answer_delay_ms = static_cast<int>(*n);
-    } else if (a == "--no-answer") {
-      options.no_answer = true;
-    } else if (a == "--answer-junk") {
-      options.answer_junk = true;
-    } else if (a == "--stall-after" || a == "--close-after" || a == "--remove-after") {
-      auto n = number();
-      if (!n)
-        return usage_error("vhidd", std::string(a) + " needs a count");
-      (a == "--stall-after"   ? options.stall_after
-       : a == "--close-after" ? options.close_after
-                              : options.remove_after) = *n;
-    } else if (a == "--say") {
-      auto v = value();
-      auto bytes = v ? vhidd::parse_hex(*v) : std::nullopt;
-      if (!bytes)
-        return usage_error("vhidd", "--say needs hexadecimal bytes");
-      if (bytes->empty())
-        return usage_error("vhidd", "--say needs at least one byte");
-      options.say.push_back({std::move(*bytes), 0});
-    } else if (a == "--say-long") {
-      auto v = value();
-      auto n = v ? parse_number<std::uint32_t>(*v) : std::nullopt;
-      if (!n)
-        return usage_error("vhidd", "--say-long needs a length");
-      options.say.push_back({{}, *n});
-    } else {
-      return usage_error("vhidd", "unknown argument \"" + std::string(a) + "\"");
-    }
+/// The command line, one argument at a time: each option takes its value from what follows it.
+class Arguments {
+public:
+  explicit Arguments(std::span<char* const> args) : args_(args) {}
+
+  /// The next argument; none at the end.
+  std::optional<std::string_view> next() {
+    if (at_ == args_.size())
+      return std::nullopt;
+    return std::string_view(args_[at_++]);
   }
+
+  /// The next argument read as a decimal number; none at the end or when it is not one.
+  template <typename T> std::optional<T> next_number() {
+    auto text = next();
+    return text ? parse_number<T>(*text) : std::nullopt;
+  }
+
+private:
+  std::span<char* const> args_;
+  std::size_t at_ = 0;
+};
+
+/// What an option that cannot be read says in its usage error; none when it was read.
+using Refusal = std::optional<std::string>;
+
+/// One option: its name and the step that reads it into the service's options.
+struct OptionEntry {
+  std::string_view name;
+  Refusal (*read)(Arguments& in, vhidd::Options& options);
+};
+
+// An option without a value: sets `Flag` to `Value`.
+template <bool vhidd::Options::*Flag, bool Value>
+Refusal set_flag(Arguments&, vhidd::Options& options) {
+  options.*Flag = Value;
+  return std::nullopt;
+}
+
+// The next argument as the option's text; without one, `refusal` is the usage error.
+template <typename Field> Refusal read_text(Arguments& in, const char* refusal, Field& field) {
+  auto text = in.next();
+  if (!text)
+    return refusal;
+  field = std::string(*text);
+  return std::nullopt;
+}
+
+Refusal read_count(Arguments& in, std::string_view option, std::optional<std::uint64_t>& count) {
+  auto n = in.next_number<std::uint64_t>();
+  if (!n)
+    return std::string(option) + " needs a count";
+  count = *n;
+  return std::nullopt;
+}
+
+constexpr OptionEntry kOptions[] = {
+    {"--protocol",
+     [](Arguments& in, vhidd::Options& o) {
+       return read_text(in, "--protocol needs a value", o.protocol);
+     }},
+    {"--manager-version",
+     [](Arguments& in, vhidd::Options& o) {
+       return read_text(in, "--manager-version needs a value", o.manager_version);
+     }},
+    {"--binary-plist", set_flag<&vhidd::Options::binary_plist, true>},
+    {"--no-manager", set_flag<&vhidd::Options::install_manager, false>},
+    {"--socket-name",
+     [](Arguments& in, vhidd::Options& o) -> Refusal {
+       auto v = in.next();
+       if (!v || v->empty() || v->find('/') != std::string_view::npos)
+         return "--socket-name needs a file name";
+       o.socket_name = *v;
+       return std::nullopt;
+     }},
+    {"--log",
+     [](Arguments& in, vhidd::Options& o) {
+       return read_text(in, "--log needs a file", o.log_path);
+     }},
+    {"--quiet", set_flag<&vhidd::Options::quiet, true>},
+    {"--answer-delay",
+     [](Arguments& in, vhidd::Options& o) -> Refusal {
+       auto n = in.next_number<std::uint64_t>();
+       if (!n || *n > 3600000)
+         return "--answer-delay needs milliseconds";
+       o.answer_delay_ms = static_cast<int>(*n);
+       return std::nullopt;
+     }},
+    {"--no-answer", set_flag<&vhidd::Options::no_answer, true>},
+    {"--answer-junk", set_flag<&vhidd::Options::answer_junk, true>},
+    {"--stall-after",
+     [](Arguments& in, vhidd::Options& o) {
+       return read_count(in, "--stall-after", o.stall_after);
+     }},
+    {"--close-after",
+     [](Arguments& in, vhidd::Options& o) {
+       return read_count(in, "--close-after", o.close_after);
+     }},
+    {"--remove-after",
+     [](Arguments& in, vhidd::Options& o) {
+       return read_count(in, "--remove-after", o.remove_after);
+     }},
+    {"--say",
+     [](Arguments& in, vhidd::Options& o) -> Refusal {
+       auto v = in.next();
+       auto bytes = v ? vhidd::parse_hex(*v) : std::nullopt;
+       if (!bytes)
+         return "--say needs hexadecimal bytes";
+       if (bytes->empty())
+         return "--say needs at least one byte";
+       o.say.push_back({std::move(*bytes), 0});
+       return std::nullopt;
+     }},
+    {"--say-long",
+     [](Arguments& in, vhidd::Options& o) -> Refusal {
+       auto n = in.next_number<std::uint32_t>();
+       if (!n)
+         return "--say-long needs a length";
+       o.say.push_back({{}, *n});
+       return std::nullopt;
+     }},
+};
+
+/// The service's options from the command line, read in order; the first option that cannot be
+/// read, or an argument that is no option, gives the usage error's message.
+tl::expected<vhidd::Options, std::string> parse_options(std::span<char* const> args) {
+  vhidd::Options options;
+  Arguments in(args);
+  while (std::optional<std::string_view> argument = in.next()) {
+    const auto* entry = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                     [&](const OptionEntry& e) { return e.name == *argument; });
+    if (entry == std::end(kOptions))
+      return tl::unexpected("unknown argument \"" + std::string(*argument) + "\"");
+    if (Refusal refusal = entry->read(in, options))
+      return tl::unexpected(std::move(*refusal));
+  }
+  return options;
+}
+
+/// Installs the manager application (unless told not to), then serves the protocol until killed.
+int serve(const vhidd::Options& options) {
   auto version = vhidd::default_manager_version(options.protocol);
   if (!version)
     return usage_error("vhidd", "--protocol must be one of v2, v2_4, v3, v3_1, v5, v7, v8");
@@ -154,6 +225,15 @@ int run(std::span<char* const> args) {
   vhidd::Log log(options);
   bool stream = options.protocol == "v7" || options.protocol == "v8";
   return stream ? vhidd::serve_stream(options, log) : vhidd::serve_datagram(options, log);
+}
+
+int run(std::span<char* const> args) {
+  if (!args.empty() && std::string_view(args[0]) == "manager")
+    return run_manager(args.subspan(1));
+  auto options = parse_options(args);
+  if (!options)
+    return usage_error("vhidd", options.error());
+  return serve(*options);
 }
 
 const CommandRegistration registration{

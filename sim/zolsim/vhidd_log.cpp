@@ -2,16 +2,17 @@
 #include "vhidd_service.h"
 
 #include "platform/system/paths.h"
+#include "platform/system/unix_address.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace zolsim::vhidd {
@@ -22,7 +23,7 @@ Log::Log(const Options& options) : quiet_(options.quiet) {
     return;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  fd_.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
 }
 
 void Log::message(std::string_view kind, std::span<const std::uint8_t> bytes,
@@ -44,7 +45,7 @@ void Log::message(std::string_view kind, std::span<const std::uint8_t> bytes,
 void Log::event(std::string_view kind, std::string_view text) { write_line(kind, text); }
 
 void Log::write_line(std::string_view kind, std::string_view text) {
-  if (fd_ < 0)
+  if (!fd_)
     return;
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
@@ -54,7 +55,7 @@ void Log::write_line(std::string_view kind, std::string_view text) {
   std::string line(stamp, static_cast<size_t>(n));
   line.append(kind).append(" ").append(text).append("\n");
   // One write per line on an O_APPEND descriptor: lines of concurrent connections never mix.
-  (void)::write(fd_, line.data(), line.size());
+  (void)::write(fd_.get(), line.data(), line.size());
 }
 
 std::string root_only_path(std::string_view relative) {
@@ -90,16 +91,14 @@ std::optional<std::vector<std::uint8_t>> parse_hex(std::string_view text) {
 }
 
 platform::UniqueFd bind_service_socket(const std::string& path, int type) {
-  sockaddr_un address{};
-  if (path.size() >= sizeof address.sun_path) {
+  std::optional<platform::UnixAddress> address = platform::unix_address(path);
+  if (!address) {
     std::fprintf(stderr, "zolsim vhidd: bind %s: %s\n", path.c_str(), std::strerror(ENAMETOOLONG));
     return {};
   }
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.data(), path.size());
   platform::UniqueFd fd(::socket(AF_UNIX, type | SOCK_CLOEXEC, 0));
   ::unlink(path.c_str());
-  if (!fd || ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+  if (!fd || ::bind(fd.get(), address->get(), address->length) != 0 ||
       (type == SOCK_STREAM && ::listen(fd.get(), 64) != 0)) {
     std::fprintf(stderr, "zolsim vhidd: bind %s: %s\n", path.c_str(), std::strerror(errno));
     return {};

@@ -47,7 +47,7 @@ public:
 
 private:
   void write_line(std::string_view kind, std::string_view text);
-  int fd_ = -1; // kept for the life of the process
+  platform::UniqueFd fd_; // invalid when the log cannot be opened: nothing is logged
   bool quiet_;
 };
 

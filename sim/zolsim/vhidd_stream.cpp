@@ -102,14 +102,14 @@ int serve_stream(const Options& options, Log& log) {
   std::printf("ready\n");
   std::fflush(stdout);
   for (std::uint64_t id = 1;; ++id) {
-    int c = ::accept4(fd.get(), nullptr, nullptr, SOCK_CLOEXEC);
-    if (c < 0) {
+    platform::UniqueFd connection(::accept4(fd.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!connection) {
       if (errno == EINTR || errno == ECONNABORTED)
         continue;
       log.event("accept-failed", std::strerror(errno));
       return 1;
     }
-    std::thread(serve_connection, platform::UniqueFd(c), id, std::cref(options), std::ref(log),
+    std::thread(serve_connection, std::move(connection), id, std::cref(options), std::ref(log),
                 std::cref(path))
         .detach();
   }

@@ -17,7 +17,7 @@ namespace cf = platform::cf;
 namespace iokit = platform::iokit;
 
 iokit::MatchingDictionary keyboard_matching() {
-  iokit::MatchingDictionary matching = iokit::service_matching("IOHIDDevice");
+  iokit::MatchingDictionary matching = iokit::service_matching(iokit::kIOHIDDeviceKey);
   matching.set_number(iokit::kIOHIDDeviceUsagePageKey,
                       hid_definitions::usage_page::kGenericDesktop);
   matching.set_number(iokit::kIOHIDDeviceUsageKey, hid_definitions::generic_desktop::kKeyboard);
