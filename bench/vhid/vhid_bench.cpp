@@ -7,6 +7,7 @@
 #include "platform/system/fatal.h"
 #include "platform/system/unique_fd.h"
 #include "platform/system/unix_address.h"
+#include "platform/system/unique_dir.h"
 
 #include <algorithm>
 #include <chrono>
@@ -74,7 +75,7 @@ platform::UnixAddress address_of(const std::string& path) {
 
 std::string datagram_server() {
   std::string folder = kvhc::datagram_server_folder();
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  platform::UniqueDir dir(::opendir(folder.c_str()));
   while (dir && (errno = 0, true)) {
     const dirent* e = ::readdir(dir.get());
     if (e == nullptr)

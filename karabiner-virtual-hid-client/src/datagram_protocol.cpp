@@ -3,6 +3,7 @@
 #include "datagram_client.h"
 
 #include "platform/system/fatal.h"
+#include "platform/system/unique_dir.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +14,7 @@
 namespace karabiner_virtual_hid_client::detail {
 
 tl::expected<std::string, Failure> find_service_socket(const std::string& folder) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  platform::UniqueDir dir(::opendir(folder.c_str()));
   if (!dir)
     return tl::unexpected(errno_failure("opendir " + folder, errno));
   constexpr std::string_view kSuffix = ".sock";

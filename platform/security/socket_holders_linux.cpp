@@ -3,6 +3,7 @@
 // one that called unshare(CLONE_FILES)). kcmp(KCMP_FILES) tells such a thread at the cost of one
 // call; where it cannot tell, the thread's table is read as well.
 #include "platform/security/socket_holders.h"
+#include "platform/system/unique_dir.h"
 
 #include <array>
 #include <cerrno>
@@ -21,10 +22,7 @@ namespace platform::security {
 
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using UniqueDir = std::unique_ptr<DIR, DirCloser>;
+using platform::UniqueDir;
 
 /// A lookup under a pinned /proc directory fails with one of these once its process is gone.
 bool process_gone(int error) { return error == ESRCH || error == ENOENT; }

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "addon_frame/addon_env_data.h"
+#include "platform/system/never_destroyed.h"
 
 #include <mutex>
 #include <optional>
@@ -44,13 +45,6 @@ enum class EndsAt {
   after_unlock,
 };
 
-/// A value made on first use and never destroyed.
-template <class T> union NeverDestroyed {
-  NeverDestroyed() : value() {}
-  ~NeverDestroyed() {} // `value` is left as it is
-  T value;
-};
-
 /// The slot of an add-on's one instance of `T`, guarded by a `Mutex`: with std::shared_mutex the
 /// add-on's calls share the lock and only `start` and the stops take it alone; with std::mutex
 /// every holder takes it alone, so calls run one at a time.
@@ -62,7 +56,7 @@ template <class T, class Mutex, EndsAt ends_at> class InstanceSlot {
   };
 
   static State& state() {
-    static NeverDestroyed<State> slot;
+    static platform::NeverDestroyed<State> slot;
     return slot.value;
   }
 

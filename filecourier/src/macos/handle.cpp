@@ -1,6 +1,7 @@
 #include "macos/handle.h"
 
 #include "handle_seal.h"
+#include "platform/system/never_destroyed.h"
 
 #include <mutex>
 #include <openssl/crypto.h>
@@ -16,14 +17,10 @@ struct KeyStore {
 };
 
 // Made on first use with a fresh key; never cleared, nor destroyed at exit, since detached
-// workers may still seal handles while the process ends: the union's destructor leaves it be.
+// workers may still seal handles while the process ends.
 KeyStore& key_store() {
-  static union NeverDestroyed {
-    NeverDestroyed() : store() {}
-    ~NeverDestroyed() {}
-    KeyStore store;
-  } kept;
-  return kept.store;
+  static platform::NeverDestroyed<KeyStore> kept;
+  return kept.value;
 }
 
 Tag tag_of(std::span<const std::uint8_t> bytes) {

@@ -5,6 +5,7 @@
 #include "platform/foundation/text.h"
 #include "platform/system/file_status.h"
 #include "platform/system/paths.h"
+#include "platform/system/unique_dir.h"
 #include "platform/system/unique_fd.h"
 
 #include <cerrno>
@@ -18,10 +19,7 @@ namespace filecourier {
 
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using UniqueDir = std::unique_ptr<DIR, DirCloser>;
+using platform::UniqueDir;
 
 // Opens the folder at `path` for reading its entries; the errno of the failure otherwise.
 tl::expected<UniqueDir, int> open_listing(const std::string& path) {
