@@ -8,6 +8,7 @@ packages=(
   libssl-dev nlohmann-json3-dev libutf8proc-dev libplist-dev libexpected-dev
   libgtest-dev libgmock-dev
   libespeak-ng-dev
+  clang-format-14
   e2fsprogs util-linux
 )
 # Node.js with its headers: the machine's own when it has one, Debian's otherwise.

@@ -12,14 +12,13 @@ struct Task {
   napi_async_work work = nullptr;
 };
 
-void execute(napi_env, void* data) {
-  static_cast<Task*>(data)->job->execute();
-}
+void execute(napi_env, void* data) { static_cast<Task*>(data)->job->execute(); }
 
 void complete(napi_env env, napi_status status, void* data) {
   std::unique_ptr<Task> task(static_cast<Task*>(data));
   ZOL_NAPI(napi_delete_async_work, env, task->work);
-  if (status != napi_ok) return; // cancelled: the settler goes unsettled, and its promise rejects
+  if (status != napi_ok)
+    return; // cancelled: the settler goes unsettled, and its promise rejects
   Env js(env);
   try {
     std::move(task->settler).settle_now(js, task->job->complete(js));

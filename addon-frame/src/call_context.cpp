@@ -18,7 +18,8 @@ napi_value CallContext::at(std::size_t index) const {
 }
 
 Js<napi_value> CallContext::arg(std::size_t index) const {
-  if (index >= count_) return throw_type_error("not enough arguments");
+  if (index >= count_)
+    return throw_type_error("not enough arguments");
   return at(index);
 }
 

@@ -39,13 +39,9 @@ napi_value make_string(napi_env env, std::string_view text) {
 
 } // namespace
 
-napi_value Env::undefined() const {
-  return ZOL_NAPI_OUT(napi_value, napi_get_undefined, env_);
-}
+napi_value Env::undefined() const { return ZOL_NAPI_OUT(napi_value, napi_get_undefined, env_); }
 
-napi_value Env::null() const {
-  return ZOL_NAPI_OUT(napi_value, napi_get_null, env_);
-}
+napi_value Env::null() const { return ZOL_NAPI_OUT(napi_value, napi_get_null, env_); }
 
 napi_value Env::boolean(bool b) const {
   return ZOL_NAPI_OUT(napi_value, napi_get_boolean, env_, b);
@@ -55,13 +51,9 @@ napi_value Env::number(double d) const {
   return ZOL_NAPI_OUT(napi_value, napi_create_double, env_, d);
 }
 
-napi_value Env::string(std::string_view utf8) const {
-  return make_string(env_, utf8);
-}
+napi_value Env::string(std::string_view utf8) const { return make_string(env_, utf8); }
 
-napi_value Env::object() const {
-  return ZOL_NAPI_OUT(napi_value, napi_create_object, env_);
-}
+napi_value Env::object() const { return ZOL_NAPI_OUT(napi_value, napi_create_object, env_); }
 
 napi_value Env::array(std::size_t length) const {
   return ZOL_NAPI_OUT(napi_value, napi_create_array_with_length, env_, length);
@@ -77,7 +69,8 @@ napi_value Env::buffer(std::span<const std::uint8_t> bytes) const {
 
 napi_value Env::date(double ms) const {
   napi_value value = nullptr;
-  if (!ZOL_NAPI_LIVE(napi_create_date, env_, ms, &value)) return undefined();
+  if (!ZOL_NAPI_LIVE(napi_create_date, env_, ms, &value))
+    return undefined();
   return value;
 }
 
@@ -98,7 +91,8 @@ napi_value Env::range_error(std::string_view message) const {
 // A throw while an exception is pending keeps the first one, which is what the code went past:
 // Node would refuse the second throw, and a settle step must still reject with the first.
 tl::unexpected<Pending> Env::throw_value(napi_value value) const {
-  if (!exception_pending()) ZOL_NAPI(napi_throw, env_, value);
+  if (!exception_pending())
+    ZOL_NAPI(napi_throw, env_, value);
   return pending;
 }
 
@@ -118,9 +112,7 @@ tl::unexpected<Pending> Env::throw_downcast(JsType type) const {
   return throw_type_error("failed to downcast any to " + std::string(js_type_name(type)));
 }
 
-bool Env::exception_pending() const {
-  return ZOL_NAPI_OUT(bool, napi_is_exception_pending, env_);
-}
+bool Env::exception_pending() const { return ZOL_NAPI_OUT(bool, napi_is_exception_pending, env_); }
 
 napi_value Env::take_exception() const {
   return ZOL_NAPI_OUT(napi_value, napi_get_and_clear_last_exception, env_);
@@ -148,14 +140,16 @@ bool Env::strict_equals(napi_value a, napi_value b) const {
 }
 
 Js<double> Env::to_number(napi_value value) const {
-  if (type_of(value) != napi_number) return throw_downcast(JsType::number);
+  if (type_of(value) != napi_number)
+    return throw_downcast(JsType::number);
   double result = 0;
   ZOL_NAPI(napi_get_value_double, env_, value, &result);
   return result;
 }
 
 Js<std::string> Env::to_string(napi_value value) const {
-  if (type_of(value) != napi_string) return throw_downcast(JsType::string);
+  if (type_of(value) != napi_string)
+    return throw_downcast(JsType::string);
   std::size_t length = 0;
   ZOL_NAPI(napi_get_value_string_utf8, env_, value, nullptr, 0, &length);
   std::string result(length, '\0');
@@ -166,39 +160,46 @@ Js<std::string> Env::to_string(napi_value value) const {
 }
 
 Js<bool> Env::to_bool(napi_value value) const {
-  if (type_of(value) != napi_boolean) return throw_downcast(JsType::boolean);
+  if (type_of(value) != napi_boolean)
+    return throw_downcast(JsType::boolean);
   bool result = false;
   ZOL_NAPI(napi_get_value_bool, env_, value, &result);
   return result;
 }
 
 Js<napi_value> Env::to_object(napi_value value) const {
-  if (type_of(value) != napi_object) return throw_downcast(JsType::object);
+  if (type_of(value) != napi_object)
+    return throw_downcast(JsType::object);
   return value;
 }
 
 Js<napi_value> Env::to_array(napi_value value) const {
-  if (!is_array(value)) return throw_downcast(JsType::array);
+  if (!is_array(value))
+    return throw_downcast(JsType::array);
   return value;
 }
 
 Js<napi_value> Env::to_function(napi_value value) const {
-  if (type_of(value) != napi_function) return throw_downcast(JsType::function);
+  if (type_of(value) != napi_function)
+    return throw_downcast(JsType::function);
   return value;
 }
 
 Js<std::span<std::uint8_t>> Env::to_buffer(napi_value value) const {
-  if (!is_buffer(value)) return throw_downcast(JsType::buffer);
+  if (!is_buffer(value))
+    return throw_downcast(JsType::buffer);
   void* data = nullptr;
   std::size_t length = 0;
   ZOL_NAPI(napi_get_buffer_info, env_, value, &data, &length);
-  if (length == 0) return std::span<std::uint8_t>();
+  if (length == 0)
+    return std::span<std::uint8_t>();
   return std::span<std::uint8_t>(static_cast<std::uint8_t*>(data), length);
 }
 
 Js<napi_value> Env::get(napi_value object, const char* name) const {
   napi_value value = nullptr;
-  if (!ZOL_NAPI_JS(napi_get_named_property, env_, object, name, &value)) return pending;
+  if (!ZOL_NAPI_JS(napi_get_named_property, env_, object, name, &value))
+    return pending;
   return value;
 }
 
@@ -232,12 +233,14 @@ Js<std::span<std::uint8_t>> Env::get_buffer(napi_value object, const char* name)
 
 Js<bool> Env::has(napi_value object, const char* name) const {
   bool result = false;
-  if (!ZOL_NAPI_JS(napi_has_named_property, env_, object, name, &result)) return pending;
+  if (!ZOL_NAPI_JS(napi_has_named_property, env_, object, name, &result))
+    return pending;
   return result;
 }
 
 Js<void> Env::set(napi_value object, const char* name, napi_value value) const {
-  if (!ZOL_NAPI_JS(napi_set_named_property, env_, object, name, value)) return pending;
+  if (!ZOL_NAPI_JS(napi_set_named_property, env_, object, name, value))
+    return pending;
   return {};
 }
 
@@ -247,12 +250,14 @@ std::uint32_t Env::array_length(napi_value array) const {
 
 Js<napi_value> Env::get_element(napi_value array, std::uint32_t index) const {
   napi_value value = nullptr;
-  if (!ZOL_NAPI_JS(napi_get_element, env_, array, index, &value)) return pending;
+  if (!ZOL_NAPI_JS(napi_get_element, env_, array, index, &value))
+    return pending;
   return value;
 }
 
 Js<void> Env::set_element(napi_value array, std::uint32_t index, napi_value value) const {
-  if (!ZOL_NAPI_JS(napi_set_element, env_, array, index, value)) return pending;
+  if (!ZOL_NAPI_JS(napi_set_element, env_, array, index, value))
+    return pending;
   return {};
 }
 
@@ -264,8 +269,6 @@ Js<napi_value> Env::call(napi_value function, std::span<const napi_value> args) 
   return result;
 }
 
-uv_loop_s* Env::uv_loop() const {
-  return ZOL_NAPI_OUT(uv_loop_s*, napi_get_uv_event_loop, env_);
-}
+uv_loop_s* Env::uv_loop() const { return ZOL_NAPI_OUT(uv_loop_s*, napi_get_uv_event_loop, env_); }
 
 } // namespace addon_frame

@@ -52,7 +52,8 @@ constexpr std::uintptr_t leave_pending_tag = 1;
 
 void* channel_data(std::unique_ptr<Closure>& closure, ExceptionPolicy policy) {
   auto bits = reinterpret_cast<std::uintptr_t>(closure.get());
-  if (policy == ExceptionPolicy::leave_pending) bits |= leave_pending_tag;
+  if (policy == ExceptionPolicy::leave_pending)
+    bits |= leave_pending_tag;
   return reinterpret_cast<void*>(bits);
 }
 
@@ -97,7 +98,8 @@ void EnvCore::cleanup(void* data) {
 }
 
 void EnvCore::at_teardown(void (*hook)(Env env)) {
-  if (!alive_) return;
+  if (!alive_)
+    return;
   if (std::find(teardown_hooks_.begin(), teardown_hooks_.end(), hook) == teardown_hooks_.end())
     teardown_hooks_.push_back(hook);
 }
@@ -109,9 +111,7 @@ void EnvCore::close() {
     std::this_thread::yield(); // calls under way are non-blocking and end at once
 }
 
-bool EnvCore::on_js_thread() const {
-  return alive_ && std::this_thread::get_id() == js_thread_;
-}
+bool EnvCore::on_js_thread() const { return alive_ && std::this_thread::get_id() == js_thread_; }
 
 bool EnvCore::queue(napi_threadsafe_function target, void* data) {
   ++callers_;
@@ -119,7 +119,8 @@ bool EnvCore::queue(napi_threadsafe_function target, void* data) {
   if (alive_) {
     napi_status status =
         node_api().napi_call_threadsafe_function(target, data, napi_tsfn_nonblocking);
-    if (status != napi_closing) check(status, "napi_call_threadsafe_function");
+    if (status != napi_closing)
+      check(status, "napi_call_threadsafe_function");
     queued = status == napi_ok;
   }
   --callers_;
@@ -127,13 +128,15 @@ bool EnvCore::queue(napi_threadsafe_function target, void* data) {
 }
 
 bool EnvCore::queue_channel(std::unique_ptr<Closure> closure, ExceptionPolicy policy) {
-  if (!queue(channel_, channel_data(closure, policy))) return false; // dropped unrun, here
+  if (!queue(channel_, channel_data(closure, policy)))
+    return false;    // dropped unrun, here
   closure.release(); // the thread-safe function's until channel_call
   return true;
 }
 
 bool EnvCore::queue_release(std::unique_ptr<Closure> step) {
-  if (!queue(release_, step.get())) return false;
+  if (!queue(release_, step.get()))
+    return false;
   step.release();
   return true;
 }
@@ -143,7 +146,8 @@ void EnvCore::channel_call(napi_env env, napi_value, void* context, void* data) 
   auto bits = reinterpret_cast<std::uintptr_t>(data);
   std::unique_ptr<Closure> closure(reinterpret_cast<Closure*>(bits & ~leave_pending_tag));
   auto* core = static_cast<EnvCore*>(context);
-  if (env == nullptr || !core->alive_ || !can_run_js(env)) return; // teardown: dropped unrun
+  if (env == nullptr || !core->alive_ || !can_run_js(env))
+    return; // teardown: dropped unrun
   if (!closure) {
     core->sync_ref();
     return;
@@ -155,7 +159,8 @@ void EnvCore::channel_call(napi_env env, napi_value, void* context, void* data) 
     // The closure stopped early; a pending exception, if any, is dealt with as after a return.
   }
   try {
-    if ((bits & leave_pending_tag) == 0 && js.exception_pending()) reject_unhandled(js);
+    if ((bits & leave_pending_tag) == 0 && js.exception_pending())
+      reject_unhandled(js);
   } catch (const JsUnwind&) {
   }
   closure.reset(); // what the closure held goes now, on the JavaScript thread
@@ -163,7 +168,8 @@ void EnvCore::channel_call(napi_env env, napi_value, void* context, void* data) 
 
 void EnvCore::release_call(napi_env env, napi_value, void* context, void* data) {
   std::unique_ptr<Closure> step(static_cast<Closure*>(data));
-  if (env == nullptr || !static_cast<EnvCore*>(context)->alive_) return;
+  if (env == nullptr || !static_cast<EnvCore*>(context)->alive_)
+    return;
   try {
     step->run(Env(env));
   } catch (const JsUnwind&) {
@@ -181,12 +187,11 @@ void EnvCore::handle_acquired() {
 }
 
 // A copy comes from a live handle, so the count was already above zero and the loop is held.
-void EnvCore::handle_copied() {
-  ++handles_;
-}
+void EnvCore::handle_copied() { ++handles_; }
 
 void EnvCore::handle_dropped() {
-  if (handles_.fetch_sub(1) != 1) return;
+  if (handles_.fetch_sub(1) != 1)
+    return;
   if (on_js_thread()) {
     sync_ref();
     return;
@@ -197,9 +202,11 @@ void EnvCore::handle_dropped() {
 
 // The channel's thread-safe function holds the loop while any handle lives (JavaScript thread).
 void EnvCore::sync_ref() {
-  if (!alive_) return;
+  if (!alive_)
+    return;
   bool wanted = handles_ > 0;
-  if (wanted == channel_reffed_) return;
+  if (wanted == channel_reffed_)
+    return;
   if (wanted)
     ZOL_NAPI(napi_ref_threadsafe_function, env_, channel_);
   else
@@ -210,7 +217,8 @@ void EnvCore::sync_ref() {
 AddonEnvData& AddonEnvData::of(Env env) {
   void* data = nullptr;
   ZOL_NAPI(napi_get_instance_data, env.raw(), &data);
-  if (data != nullptr) return *static_cast<AddonEnvData*>(data);
+  if (data != nullptr)
+    return *static_cast<AddonEnvData*>(data);
   auto core = std::make_shared<EnvCore>(env.raw());
   core->open();
   auto owned = std::make_unique<AddonEnvData>(std::move(core));
@@ -218,12 +226,8 @@ AddonEnvData& AddonEnvData::of(Env env) {
   return *owned.release(); // freed by free_env_data with the environment
 }
 
-bool AddonEnvData::on_js_thread() const {
-  return core_->on_js_thread();
-}
+bool AddonEnvData::on_js_thread() const { return core_->on_js_thread(); }
 
-void AddonEnvData::at_teardown(void (*hook)(Env env)) {
-  core_->at_teardown(hook);
-}
+void AddonEnvData::at_teardown(void (*hook)(Env env)) { core_->at_teardown(hook); }
 
 } // namespace addon_frame

@@ -59,7 +59,7 @@ private:
   napi_threadsafe_function channel_ = nullptr; // both set once by `open`
   napi_threadsafe_function release_ = nullptr;
   std::atomic<std::size_t> handles_{0};
-  bool channel_reffed_ = true; // JavaScript thread only
+  bool channel_reffed_ = true;                // JavaScript thread only
   std::vector<void (*)(Env)> teardown_hooks_; // JavaScript thread only
 };
 

@@ -26,14 +26,13 @@ JsCallbackRef& JsCallbackRef::operator=(JsCallbackRef&& other) noexcept {
   return *this;
 }
 
-JsCallbackRef::~JsCallbackRef() {
-  reset();
-}
+JsCallbackRef::~JsCallbackRef() { reset(); }
 
 void JsCallbackRef::reset() {
   napi_ref ref = std::exchange(ref_, nullptr);
   std::shared_ptr<EnvCore> core = std::move(core_);
-  if (ref == nullptr) return;
+  if (ref == nullptr)
+    return;
   if (core->on_js_thread()) {
     ZOL_NAPI(napi_delete_reference, core->env(), ref);
     return;
@@ -48,7 +47,8 @@ napi_value JsCallbackRef::value(Env env) const {
     fault("JsCallbackRef read off the JavaScript thread of its environment");
   napi_value function = nullptr;
   ZOL_NAPI(napi_get_reference_value, env.raw(), ref_, &function);
-  if (function == nullptr) fault("JsCallbackRef read after its function was collected");
+  if (function == nullptr)
+    fault("JsCallbackRef read after its function was collected");
   return function;
 }
 

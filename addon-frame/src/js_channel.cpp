@@ -15,7 +15,8 @@ JsChannel JsChannel::acquire(Env env, ExceptionPolicy policy) {
 }
 
 JsChannel::JsChannel(const JsChannel& other) : core_(other.core_), policy_(other.policy_) {
-  if (core_) core_->handle_copied();
+  if (core_)
+    core_->handle_copied();
 }
 
 JsChannel& JsChannel::operator=(const JsChannel& other) {
@@ -38,18 +39,18 @@ JsChannel& JsChannel::operator=(JsChannel&& other) noexcept {
   return *this;
 }
 
-JsChannel::~JsChannel() {
-  reset();
-}
+JsChannel::~JsChannel() { reset(); }
 
 void JsChannel::reset() {
-  if (!core_) return;
+  if (!core_)
+    return;
   std::shared_ptr<EnvCore> core = std::move(core_);
   core->handle_dropped();
 }
 
 bool JsChannel::queue_closure(std::unique_ptr<Closure> closure) const {
-  if (!core_) return false;
+  if (!core_)
+    return false;
   return core_->queue_channel(std::move(closure), policy_);
 }
 

@@ -80,7 +80,8 @@ void bind_group(std::uint32_t host_version, std::uint32_t group_version, Lookup 
 
 void* symbol(void* process, const char* name) {
   void* address = ::dlsym(process, name);
-  if (address == nullptr) fault("Failed to load N-API symbols");
+  if (address == nullptr)
+    fault("Failed to load N-API symbols");
   return address;
 }
 
@@ -90,7 +91,8 @@ void* symbol(void* process, const char* name) {
 void bind(napi_env env) {
   void* process = ::dlopen(nullptr, RTLD_NOW);
   void* get_version = process == nullptr ? nullptr : ::dlsym(process, "napi_get_version");
-  if (get_version == nullptr) fault("Failed to find N-API version");
+  if (get_version == nullptr)
+    fault("Failed to find N-API version");
   table.napi_get_version = reinterpret_cast<decltype(&::napi_get_version)>(get_version);
   std::uint32_t version = 0;
   check(table.napi_get_version(env, &version), "napi_get_version");
@@ -109,34 +111,35 @@ void bind_node_api(napi_env env) {
   std::call_once(bound, [env] { bind(env); });
 }
 
-const NodeApi& node_api() {
-  return table;
-}
+const NodeApi& node_api() { return table; }
 
-void fault(std::string_view description) {
-  platform::fatal(description);
-}
+void fault(std::string_view description) { platform::fatal(description); }
 
 void check(napi_status status, const char* call) {
-  if (status == napi_pending_exception) throw JsUnwind{};
+  if (status == napi_pending_exception)
+    throw JsUnwind{};
   if (status != napi_ok)
     fault(std::string("Node-API call ") + call + " failed with " + status_name(status));
 }
 
 bool check_live(napi_status status, const char* call) {
-  if (status == napi_pending_exception) return false;
+  if (status == napi_pending_exception)
+    return false;
   check(status, call);
   return true;
 }
 
 bool check_js(napi_env env, napi_status status, const char* call) {
-  if (status == napi_ok) return true;
+  if (status == napi_ok)
+    return true;
   // Also what Node answers, with no exception, once the environment can no longer run JavaScript
   // (a Worker being terminated, the process exiting): the caller unwinds as after a throw.
-  if (status == napi_pending_exception) return false;
+  if (status == napi_pending_exception)
+    return false;
   bool pending = false;
   check(table.napi_is_exception_pending(env, &pending), "napi_is_exception_pending");
-  if (!pending) check(status, call);
+  if (!pending)
+    check(status, call);
   return false;
 }
 

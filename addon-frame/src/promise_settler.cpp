@@ -28,7 +28,8 @@ PromiseSettler& PromiseSettler::operator=(PromiseSettler&& other) noexcept {
 
 PromiseSettler::~PromiseSettler() {
   napi_deferred deferred = std::exchange(deferred_, nullptr);
-  if (deferred == nullptr) return;
+  if (deferred == nullptr)
+    return;
   core_->queue_release(make_closure([deferred](Env env) {
     ZOL_NAPI_LIVE(napi_reject_deferred, env.raw(), deferred, env.error(dropped_settler_message));
   }));
@@ -36,13 +37,15 @@ PromiseSettler::~PromiseSettler() {
 
 void PromiseSettler::queue_settle(const std::shared_ptr<EnvCore>& core,
                                   std::unique_ptr<Closure> step) {
-  if (core) core->queue_channel(std::move(step), ExceptionPolicy::reject_unhandled);
+  if (core)
+    core->queue_channel(std::move(step), ExceptionPolicy::reject_unhandled);
 }
 
 void PromiseSettler::settle_now(Env env, Js<napi_value> outcome) && {
   napi_deferred deferred = std::exchange(deferred_, nullptr);
   core_.reset();
-  if (deferred == nullptr) return;
+  if (deferred == nullptr)
+    return;
   // A step that threw (even one that also gave a value) rejects with what it threw. Settling
   // fails only in an environment being torn down, whose promises nobody can see any more.
   if (!outcome || env.exception_pending())
@@ -54,7 +57,8 @@ void PromiseSettler::settle_now(Env env, Js<napi_value> outcome) && {
 void PromiseSettler::reject(Env env, napi_value reason) && {
   napi_deferred deferred = std::exchange(deferred_, nullptr);
   core_.reset();
-  if (deferred != nullptr) ZOL_NAPI_LIVE(napi_reject_deferred, env.raw(), deferred, reason);
+  if (deferred != nullptr)
+    ZOL_NAPI_LIVE(napi_reject_deferred, env.raw(), deferred, reason);
 }
 
 } // namespace addon_frame

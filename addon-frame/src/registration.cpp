@@ -44,7 +44,8 @@ void set_functions(napi_env env, napi_value exports, std::span<const FunctionSpe
                                            const_cast<FunctionSpec*>(&spec), &function),
                   "napi_create_function"))
       return;
-    if (api.napi_set_named_property(env, exports, spec.name, function) != napi_ok) return;
+    if (api.napi_set_named_property(env, exports, spec.name, function) != napi_ok)
+      return;
   }
 }
 

@@ -8,9 +8,7 @@
 #include <stdlib.h>
 
 #define ZOL_STUB(name)                                                                             \
-  void name(void) {                                                                                \
-    abort();                                                                                       \
-  }
+  void name(void) { abort(); }
 
 #if defined(ZOL_FAKE_HOST_partial) || defined(ZOL_FAKE_HOST_full)
 static unsigned host_version;
@@ -48,7 +46,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   void* exports = &argc;
-  if (init(&argc, exports) != exports) return 3;
+  if (init(&argc, exports) != exports)
+    return 3;
   printf("registration returned\n");
   return 0;
 }

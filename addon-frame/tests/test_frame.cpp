@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <initializer_list>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -44,13 +44,18 @@ std::map<double, JsChannel> kept_channels;
 double next_kept = 1;
 
 Js<napi_value> read_as(Env env, const std::string& kind, napi_value value) {
-  if (kind == "number") return env.to_number(value).map([&](double d) { return env.number(d); });
+  if (kind == "number")
+    return env.to_number(value).map([&](double d) { return env.number(d); });
   if (kind == "string")
     return env.to_string(value).map([&](const std::string& s) { return env.string(s); });
-  if (kind == "boolean") return env.to_bool(value).map([&](bool b) { return env.boolean(b); });
-  if (kind == "object") return env.to_object(value);
-  if (kind == "Array") return env.to_array(value);
-  if (kind == "function") return env.to_function(value);
+  if (kind == "boolean")
+    return env.to_bool(value).map([&](bool b) { return env.boolean(b); });
+  if (kind == "object")
+    return env.to_object(value);
+  if (kind == "Array")
+    return env.to_array(value);
+  if (kind == "function")
+    return env.to_function(value);
   if (kind == "Buffer")
     return env.to_buffer(value).map(
         [&](std::span<std::uint8_t> bytes) { return env.buffer(bytes); });
@@ -60,13 +65,18 @@ Js<napi_value> read_as(Env env, const std::string& kind, napi_value value) {
 // readArg(kind, value): reads position 1 as `kind` through the call context's reader.
 Js<napi_value> read_arg(CallContext& cx) {
   ZOL_JS_TRY(kind, cx.arg_string(0));
-  if (*kind == "number") return cx.arg_number(1).map([&](double d) { return cx.number(d); });
+  if (*kind == "number")
+    return cx.arg_number(1).map([&](double d) { return cx.number(d); });
   if (*kind == "string")
     return cx.arg_string(1).map([&](const std::string& s) { return cx.string(s); });
-  if (*kind == "boolean") return cx.arg_bool(1).map([&](bool b) { return cx.boolean(b); });
-  if (*kind == "object") return cx.arg_object(1);
-  if (*kind == "Array") return cx.arg_array(1);
-  if (*kind == "function") return cx.arg_function(1);
+  if (*kind == "boolean")
+    return cx.arg_bool(1).map([&](bool b) { return cx.boolean(b); });
+  if (*kind == "object")
+    return cx.arg_object(1);
+  if (*kind == "Array")
+    return cx.arg_array(1);
+  if (*kind == "function")
+    return cx.arg_function(1);
   if (*kind == "Buffer")
     return cx.arg_buffer(1).map([&](std::span<std::uint8_t> bytes) { return cx.buffer(bytes); });
   return cx.arg(1);
@@ -85,8 +95,10 @@ Js<napi_value> read_property(CallContext& cx) {
 Js<napi_value> throw_error(CallContext& cx) {
   ZOL_JS_TRY(kind, cx.arg_string(0));
   ZOL_JS_TRY(message, cx.arg_string(1));
-  if (*kind == "TypeError") return cx.throw_type_error(*message);
-  if (*kind == "RangeError") return cx.throw_range_error(*message);
+  if (*kind == "TypeError")
+    return cx.throw_type_error(*message);
+  if (*kind == "RangeError")
+    return cx.throw_range_error(*message);
   return cx.throw_error(*message);
 }
 
@@ -158,7 +170,8 @@ Js<napi_value> hold_channel(CallContext& cx) {
   std::shared_ptr<JsCallbackRef> callback;
   if (cx.arg_count() > 1) {
     auto fn = cx.arg_function(1);
-    if (!fn) return pending;
+    if (!fn)
+      return pending;
     callback = std::make_shared<JsCallbackRef>(JsCallbackRef::take(cx, *fn));
   }
   keep_thread(std::jthread([channel = JsChannel::acquire(cx), callback, ms = *ms]() mutable {
@@ -286,7 +299,8 @@ Js<napi_value> flood(CallContext& cx) {
     Tracked() { ++flood_accepted; }
     Tracked(Tracked&& other) noexcept : ran(other.ran) { other.moved = true; }
     ~Tracked() {
-      if (!moved && !ran) ++flood_dropped;
+      if (!moved && !ran)
+        ++flood_dropped;
     }
     bool ran = false;
     bool moved = false;
@@ -314,7 +328,8 @@ Js<napi_value> counts_object(CallContext& cx,
                              std::initializer_list<std::pair<const char*, double>> counts) {
   napi_value object = cx.object();
   for (auto [name, value] : counts)
-    if (!cx.set(object, name, cx.number(value))) return pending;
+    if (!cx.set(object, name, cx.number(value)))
+      return pending;
   return object;
 }
 
@@ -334,14 +349,13 @@ Js<napi_value> address_text(Env env, void* address) {
 }
 
 // uvLoop(): the environment's loop address, as text.
-Js<napi_value> uv_loop(CallContext& cx) {
-  return address_text(cx, cx.uv_loop());
-}
+Js<napi_value> uv_loop(CallContext& cx) { return address_text(cx, cx.uv_loop()); }
 
 // defaultLoop(): the host's own uv_default_loop(), looked up as the frame binds Node-API.
 Js<napi_value> default_loop(CallContext& cx) {
   void* lookup = ::dlsym(RTLD_DEFAULT, "uv_default_loop");
-  if (lookup == nullptr) return cx.throw_error("the host has no uv_default_loop");
+  if (lookup == nullptr)
+    return cx.throw_error("the host has no uv_default_loop");
   return address_text(cx, reinterpret_cast<void* (*)()>(lookup)());
 }
 
@@ -395,7 +409,8 @@ Js<napi_value> throw_after_call(CallContext& cx) {
     (void)callback->call(env, {});
     return env.throw_error("thrown after the call");
   };
-  if (*where == "call") return step(cx);
+  if (*where == "call")
+    return step(cx);
   napi_value promise = nullptr;
   PromiseSettler settler = PromiseSettler::create(cx, &promise);
   if (*where == "background")
@@ -415,7 +430,8 @@ std::atomic<int> teardown_runs{0}, teardown_on_js_thread{0};
 
 void count_teardown(Env env) {
   ++teardown_runs;
-  if (addon_frame::AddonEnvData::of(env).on_js_thread()) ++teardown_on_js_thread;
+  if (addon_frame::AddonEnvData::of(env).on_js_thread())
+    ++teardown_on_js_thread;
 }
 
 Js<napi_value> watch_teardown(CallContext& cx) {
@@ -435,7 +451,8 @@ struct Counted {
   Counted() = default;
   Counted(Counted&& other) noexcept : live(std::exchange(other.live, false)) {}
   ~Counted() {
-    if (live) ++slot_ended;
+    if (live)
+      ++slot_ended;
   }
   bool live = true;
 };

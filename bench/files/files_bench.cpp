@@ -79,8 +79,9 @@ void bench_listing(const std::string& parent) {
       std::fprintf(stderr, "find failed\n");
   });
   std::filesystem::remove_all(dir);
-  std::printf("listing %d files: %zu listed in %.1f ms; find -printf %.1f ms; ratio %.2f (goal <= 2)\n",
-              kFiles, listed, ours * 1e3, find * 1e3, ours / find);
+  std::printf(
+      "listing %d files: %zu listed in %.1f ms; find -printf %.1f ms; ratio %.2f (goal <= 2)\n",
+      kFiles, listed, ours * 1e3, find * 1e3, ours / find);
 }
 
 void bench_handles() {
@@ -96,17 +97,18 @@ void bench_handles() {
   double bare = 1e300, seal = 1e300, open = 1e300;
   for (int round = 0; round < 15; ++round) {
     bare = std::min(bare, best_of(1, [&] {
-      for (int i = 0; i < kRounds; ++i)
-        sink = sink ^ bare_hmac.tag(bytes)[0];
-    }));
+                      for (int i = 0; i < kRounds; ++i)
+                        sink = sink ^ bare_hmac.tag(bytes)[0];
+                    }));
     seal = std::min(seal, best_of(1, [&] {
-      for (int i = 0; i < kRounds; ++i)
-        sink = sink ^ filecourier::handle_from_path(path).back();
-    }));
+                      for (int i = 0; i < kRounds; ++i)
+                        sink = sink ^ filecourier::handle_from_path(path).back();
+                    }));
     open = std::min(open, best_of(1, [&] {
-      for (int i = 0; i < kRounds; ++i)
-        sink = sink ^ static_cast<std::uint8_t>(filecourier::path_from_handle(handle)->size());
-    }));
+                      for (int i = 0; i < kRounds; ++i)
+                        sink = sink ^ static_cast<std::uint8_t>(
+                                          filecourier::path_from_handle(handle)->size());
+                    }));
   }
   auto per = [&](double s) { return s / kRounds * 1e9; };
   std::printf("bare HMAC-SHA-256 of %zu bytes: %.0f ns\n", path.size(), per(bare));

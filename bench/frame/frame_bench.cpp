@@ -16,13 +16,9 @@ using addon_frame::JsChannel;
 using addon_frame::pending;
 using addon_frame::PromiseSettler;
 
-Js<napi_value> noop_frame(CallContext& cx) {
-  return cx.undefined();
-}
+Js<napi_value> noop_frame(CallContext& cx) { return cx.undefined(); }
 
-napi_value noop_plain(napi_env, napi_callback_info) {
-  return nullptr;
-}
+napi_value noop_plain(napi_env, napi_callback_info) { return nullptr; }
 
 // The plain function that does what every frame function does before and after its body: take
 // the call's arguments, `this` and data, and return a value.
@@ -80,7 +76,8 @@ struct TsfnRun {
 
 void tsfn_call(napi_env env, napi_value, void* context, void*) {
   auto* run = static_cast<TsfnRun*>(context);
-  if (env == nullptr || --run->remaining != 0) return;
+  if (env == nullptr || --run->remaining != 0)
+    return;
   napi_value undefined = nullptr;
   ZOL_NAPI(napi_get_undefined, env, &undefined);
   ZOL_NAPI(napi_resolve_deferred, env, run->done, undefined);

@@ -35,7 +35,8 @@ constexpr int kRounds = 5000;
 std::string program_beside_this_one(const char* name) {
   char self[4096];
   ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) std::exit(1);
+  if (n <= 0)
+    std::exit(1);
   std::string path(self, static_cast<size_t>(n));
   return path.substr(0, path.rfind('/') + 1) + name;
 }
@@ -45,7 +46,8 @@ class Service {
 public:
   explicit Service(const char* protocol) {
     int out[2];
-    if (::pipe(out) != 0) std::exit(1);
+    if (::pipe(out) != 0)
+      std::exit(1);
     platform::UniqueFd read_end(out[0]);
     platform::UniqueFd write_end(out[1]);
     posix_spawn_file_actions_t actions;
@@ -86,7 +88,8 @@ private:
 
 platform::UnixAddress address_of(const std::string& path) {
   auto address = platform::unix_address(path);
-  if (!address) std::exit(1);
+  if (!address)
+    std::exit(1);
   return *address;
 }
 
@@ -168,8 +171,8 @@ void report(const char* protocol, Figures bare, Figures pair) {
 
 } // namespace
 
-// `bench_inject`: both protocols in simulated Macs of its own. `bench_inject --bare v5|v8`: only the
-// bare sends, on the service already running in $ZOL_SIM_ROOT (for inject.mjs, which times the
+// `bench_inject`: both protocols in simulated Macs of its own. `bench_inject --bare v5|v8`: only
+// the bare sends, on the service already running in $ZOL_SIM_ROOT (for inject.mjs, which times the
 // JavaScript function itself), printed as "p50 P99" in microseconds.
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--bare") {

@@ -5,9 +5,9 @@
 #include "karabiner_virtual_hid_client/virtual_keyboard.h"
 
 #include "platform/system/fatal.h"
+#include "platform/system/unique_dir.h"
 #include "platform/system/unique_fd.h"
 #include "platform/system/unix_address.h"
-#include "platform/system/unique_dir.h"
 
 #include <algorithm>
 #include <chrono>

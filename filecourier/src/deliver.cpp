@@ -28,8 +28,8 @@ void settle(const addon_frame::JsChannel& channel, addon_frame::PromiseSettler s
 
 void reject_plain(addon_frame::PromiseSettler settler, const addon_frame::JsChannel& channel,
                   std::string message) {
-  std::move(settler).settle([keep_alive = channel, message = std::move(message)](Env env)
-                                -> Js<napi_value> { return env.throw_error(message); });
+  std::move(settler).settle([keep_alive = channel, message = std::move(message)](
+                                Env env) -> Js<napi_value> { return env.throw_error(message); });
 }
 
 } // namespace filecourier

@@ -25,9 +25,8 @@ void settle_if_running(addon_frame::PromiseSettler settler, const addon_frame::J
     return;
   // The settler queues through its environment's channel; the handle, held until the step has
   // run, keeps the event loop alive till then.
-  std::move(settler).settle([keep_alive = channel, step = std::move(step)](addon_frame::Env env) mutable {
-    return step(env);
-  });
+  std::move(settler).settle([keep_alive = channel, step = std::move(step)](
+                                addon_frame::Env env) mutable { return step(env); });
 }
 
 /// Resolves with undefined, or rejects with the failure's Error; nothing when `stopped`.

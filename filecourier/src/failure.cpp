@@ -7,10 +7,19 @@
 namespace filecourier {
 
 std::string_view as_str(Kind kind) {
-  static constexpr std::array<std::string_view, 13> kNames = {
-      "cancelled", "denied",  "accessDenied", "notFound",    "destinationExists",
-      "invalidPath", "insufficientSpace", "sourceChanged", "timeout", "busy",
-      "unsupported", "protocol", "other"};
+  static constexpr std::array<std::string_view, 13> kNames = {"cancelled",
+                                                              "denied",
+                                                              "accessDenied",
+                                                              "notFound",
+                                                              "destinationExists",
+                                                              "invalidPath",
+                                                              "insufficientSpace",
+                                                              "sourceChanged",
+                                                              "timeout",
+                                                              "busy",
+                                                              "unsupported",
+                                                              "protocol",
+                                                              "other"};
   return kNames[static_cast<std::size_t>(kind)];
 }
 

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <openssl/evp.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/params.h>
 #include <string>
 #include <unistd.h>

@@ -24,9 +24,8 @@ Js<std::uint32_t> id_arg(addon_frame::CallContext& cx, std::size_t position,
 }
 
 Js<Handle> handle_arg(addon_frame::CallContext& cx, std::size_t position) {
-  return cx.arg_buffer(position).map([](std::span<std::uint8_t> bytes) {
-    return Handle(bytes.begin(), bytes.end());
-  });
+  return cx.arg_buffer(position).map(
+      [](std::span<std::uint8_t> bytes) { return Handle(bytes.begin(), bytes.end()); });
 }
 
 Js<std::optional<Handle>> handle_or_null_arg(addon_frame::CallContext& cx, std::size_t position) {

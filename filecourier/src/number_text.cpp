@@ -18,7 +18,8 @@ std::string number_text(double value) {
   if (std::isinf(value))
     return value > 0 ? "inf" : "-inf";
   // The shortest digits that round-trip come from the scientific form; written out plainly, so
-  // 1e23 is a 1 and 23 zeros (fixed notation would give the double's exact 99999999999999991611392).
+  // 1e23 is a 1 and 23 zeros (fixed notation would give the double's exact
+  // 99999999999999991611392).
   char buffer[32];
   auto [end, ec] =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);

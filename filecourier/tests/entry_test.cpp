@@ -78,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"EmptyShellObject", "x.{}", nullptr, kShell},
         RuleCase{"OpeningBraceOnly", "x.{", nullptr, nullptr},
         RuleCase{"ClosingBraceOnly", "x.}", nullptr, nullptr},
-        RuleCase{"SharpS", "Stra\xC3\x9F" "e.txt", nullptr, nullptr}),
+        RuleCase{"SharpS",
+                 "Stra\xC3\x9F"
+                 "e.txt",
+                 nullptr, nullptr}),
     sim::testing::CaseName());
 
 TEST(CheckNewName, Failures) {
@@ -112,10 +115,12 @@ TEST(PlaceKey, CaseAndAccentsAreOnePlace) {
     const char* a;
     const char* b;
   } same[] = {
-      {"Stra\xC3\x9F" "e", "STRASSE"},
-      {"caf\xC3\xA9", "cafe\xCC\x81"},         // precomposed and decomposed
-      {"\xC4\xB1", "I"},                       // dotless i and capital I
-      {"\xC7\x84", "\xC7\x86"},                // U+01C4 and U+01C6
+      {"Stra\xC3\x9F"
+       "e",
+       "STRASSE"},
+      {"caf\xC3\xA9", "cafe\xCC\x81"},           // precomposed and decomposed
+      {"\xC4\xB1", "I"},                         // dotless i and capital I
+      {"\xC7\x84", "\xC7\x86"},                  // U+01C4 and U+01C6
       {"Docs/Caf\xC3\x89", "docs/cafe\xCC\x81"}, // a path as a whole
       // The order of accents does not matter: U+0345 beside a dot below.
       {"a\xCC\xA3\xCD\x85", "a\xCD\x85\xCC\xA3"},
@@ -137,8 +142,9 @@ TEST(GroupBuilder, AddsSkipsAndLimits) {
   GroupBuilder group;
   using A = GroupBuilder::Added;
   EXPECT_EQ(group.add_file_or_folder("Docs", true, 99, 1.0, true, Handle{1}), A::Added);
-  EXPECT_EQ(group.add_file_or_folder("Docs/Stra\xC3\x9F" "e", false, 5, std::nullopt, true,
-                                     Handle{2}),
+  EXPECT_EQ(group.add_file_or_folder("Docs/Stra\xC3\x9F"
+                                     "e",
+                                     false, 5, std::nullopt, true, Handle{2}),
             A::Added);
   EXPECT_EQ(group.add_file_or_folder("DOCS/STRASSE", false, 5, std::nullopt, false, Handle{3}),
             A::LeftOut);
@@ -158,8 +164,8 @@ TEST(GroupBuilder, AddsSkipsAndLimits) {
   EXPECT_EQ(group.skipped[1].reason, "is too big to copy");
 
   GroupBuilder bytes;
-  EXPECT_EQ(bytes.add_file_or_folder(std::string(kMaxGroupPathBytes, 'a'), false, 0,
-                                     std::nullopt, false, {}),
+  EXPECT_EQ(bytes.add_file_or_folder(std::string(kMaxGroupPathBytes, 'a'), false, 0, std::nullopt,
+                                     false, {}),
             A::Added);
   EXPECT_EQ(bytes.add_file_or_folder("b", false, 0, std::nullopt, false, {}), A::PathBytesLimit);
 }
@@ -169,9 +175,9 @@ TEST(GroupBuilder, EntryLimitComesBeforeEverything) {
   for (std::size_t i = 0; i < kMaxGroupEntries; ++i)
     ASSERT_EQ(group.add_file_or_folder(std::to_string(i), false, 0, std::nullopt, false, {}),
               GroupBuilder::Added::Added);
-  EXPECT_EQ(group.add_file_or_folder("too big", false, std::uint64_t{1} << 53, std::nullopt, false,
-                                     {}),
-            GroupBuilder::Added::EntryLimit);
+  EXPECT_EQ(
+      group.add_file_or_folder("too big", false, std::uint64_t{1} << 53, std::nullopt, false, {}),
+      GroupBuilder::Added::EntryLimit);
   EXPECT_TRUE(group.skipped.empty());
   for (std::size_t i = 0; i < kMaxSkipped + 5; ++i)
     group.skip("x", "y");

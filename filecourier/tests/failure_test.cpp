@@ -13,10 +13,19 @@ namespace filecourier {
 namespace {
 
 TEST(Kind, StringsInOrder) {
-  const std::vector<std::string> expected = {
-      "cancelled", "denied",  "accessDenied", "notFound",    "destinationExists",
-      "invalidPath", "insufficientSpace", "sourceChanged", "timeout", "busy",
-      "unsupported", "protocol", "other"};
+  const std::vector<std::string> expected = {"cancelled",
+                                             "denied",
+                                             "accessDenied",
+                                             "notFound",
+                                             "destinationExists",
+                                             "invalidPath",
+                                             "insufficientSpace",
+                                             "sourceChanged",
+                                             "timeout",
+                                             "busy",
+                                             "unsupported",
+                                             "protocol",
+                                             "other"};
   for (std::size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(as_str(static_cast<Kind>(i)), expected[i]) << i;
 }
@@ -43,19 +52,18 @@ TEST_P(FromIoSystem, KindAndMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FromIoSystem,
-    ::testing::Values(
-        SystemCase{"ENOENT", ENOENT, Kind::NotFound, nullptr},
-        SystemCase{"EACCES", EACCES, Kind::AccessDenied, nullptr},
-        SystemCase{"EPERM", EPERM, Kind::AccessDenied, nullptr},
-        SystemCase{"EEXIST", EEXIST, Kind::DestinationExists, nullptr},
-        SystemCase{"ENOSPC", ENOSPC, Kind::InsufficientSpace, nullptr},
-        SystemCase{"EDQUOT", EDQUOT, Kind::InsufficientSpace, nullptr},
-        SystemCase{"EINTR", EINTR, Kind::Other, nullptr},
-        SystemCase{"ENOTDIR", ENOTDIR, Kind::Other, nullptr},
-        SystemCase{"EFBIG", EFBIG, Kind::Other,
-                   "The file is too large for the destination's file system."},
-        SystemCase{"ENAMETOOLONG", ENAMETOOLONG, Kind::InvalidPath,
-                   "The name or path is too long."}),
+    ::testing::Values(SystemCase{"ENOENT", ENOENT, Kind::NotFound, nullptr},
+                      SystemCase{"EACCES", EACCES, Kind::AccessDenied, nullptr},
+                      SystemCase{"EPERM", EPERM, Kind::AccessDenied, nullptr},
+                      SystemCase{"EEXIST", EEXIST, Kind::DestinationExists, nullptr},
+                      SystemCase{"ENOSPC", ENOSPC, Kind::InsufficientSpace, nullptr},
+                      SystemCase{"EDQUOT", EDQUOT, Kind::InsufficientSpace, nullptr},
+                      SystemCase{"EINTR", EINTR, Kind::Other, nullptr},
+                      SystemCase{"ENOTDIR", ENOTDIR, Kind::Other, nullptr},
+                      SystemCase{"EFBIG", EFBIG, Kind::Other,
+                                 "The file is too large for the destination's file system."},
+                      SystemCase{"ENAMETOOLONG", ENAMETOOLONG, Kind::InvalidPath,
+                                 "The name or path is too long."}),
     sim::testing::CaseName());
 
 TEST(FromIo, SystemTextNamesTheLinuxNumber) {

@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,7 +93,9 @@ TEST_F(ListTest, ItemsAndTheirFacts) {
   sim.write_file("/items/old", "o");
   struct timespec times[2] = {{-86400, 0}, {-86400, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir + "/old").c_str(), times, 0), 0);
-  sim.write_file("/items/bad\xff" "name", "b");
+  sim.write_file("/items/bad\xff"
+                 "name",
+                 "b");
   sim.write_file("/items/.bad\xff", "b");
   struct timespec stamp[2] = {{1700000000, 987654321}, {1700000000, 987654321}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir + "/file.txt").c_str(), stamp, 0), 0);
@@ -134,7 +136,8 @@ TEST_F(ListTest, ItemsAndTheirFacts) {
   const NativeEntry* bad = find(items, "bad\xEF\xBF\xBDname");
   ASSERT_TRUE(bad);
   EXPECT_FALSE(bad->name);
-  EXPECT_EQ(path_from_handle(bad->handle).value(), dir + "/bad\xff" "name");
+  EXPECT_EQ(path_from_handle(bad->handle).value(), dir + "/bad\xff"
+                                                         "name");
 }
 
 TEST_F(ListTest, CancelAfterTwoPages) {
@@ -163,7 +166,8 @@ TEST_F(ListTest, Errors) {
       {handle_from_path(sim.at("/plain")), Kind::Other, "Not a directory (os error 20)"},
       {handle_from_path(sim.at("/missing")), Kind::NotFound,
        "No such file or directory (os error 2)"},
-      {handle_from_path(std::string(300, 'n')), Kind::InvalidPath, "File name too long (os error 36)"},
+      {handle_from_path(std::string(300, 'n')), Kind::InvalidPath,
+       "File name too long (os error 36)"},
       {Handle(10, 0), Kind::Other, "the handle was not issued by this computer"},
       {Handle(40, 0), Kind::Other,
        "the handle was not issued by this computer, or not since it last started"},

@@ -12,9 +12,9 @@ TEST(PathParts, LastAndParent) {
     const char* last;   // null: none
     const char* parent; // null: none
   } cases[] = {
-      {"/", nullptr, nullptr},     {"", nullptr, nullptr},      {"/a", "a", "/"},
-      {"/a/b", "b", "/a"},         {"/a/b/", "b", "/a"},        {"/a/b/.", "b", "/a"},
-      {"/a//b", "b", "/a"},        {"/a/..", nullptr, "/a"},    {"a", "a", ""},
+      {"/", nullptr, nullptr}, {"", nullptr, nullptr},   {"/a", "a", "/"},
+      {"/a/b", "b", "/a"},     {"/a/b/", "b", "/a"},     {"/a/b/.", "b", "/a"},
+      {"/a//b", "b", "/a"},    {"/a/..", nullptr, "/a"}, {"a", "a", ""},
       {"a/b", "b", "a"},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,6 @@
 // Describing a folder: its name, where it lies and where it really is.
-#include "macos/read.h"
 #include "macos/handle.h"
+#include "macos/read.h"
 #include "sim/testing/sim_root.h"
 
 #include <filesystem>

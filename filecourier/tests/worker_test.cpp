@@ -1,4 +1,5 @@
-// Workers: order of requests, closing, the stop flag, and two workers that never wait for each other.
+// Workers: order of requests, closing, the stop flag, and two workers that never wait for each
+// other.
 #include "macos/worker.h"
 
 #include <future>

@@ -33,13 +33,9 @@ constexpr Range kAppleVendorTopCaseCodes[] = {{0x03, 0x09}};
 
 } // namespace
 
-bool is_key_code(std::uint8_t usage) {
-  return in_ranges(kKeyCodes, usage);
-}
+bool is_key_code(std::uint8_t usage) { return in_ranges(kKeyCodes, usage); }
 
-bool is_consumer_code(std::uint16_t usage) {
-  return in_ranges(kConsumerCodes, usage);
-}
+bool is_consumer_code(std::uint16_t usage) { return in_ranges(kConsumerCodes, usage); }
 
 bool is_apple_vendor_keyboard_code(std::uint16_t usage) {
   return in_ranges(kAppleVendorKeyboardCodes, usage);

@@ -11,7 +11,8 @@ template <typename Usage> class HeldKeys {
 public:
   /// Appends `usage` unless it is held already.
   void press(Usage usage) {
-    if (!holds(usage)) usages_.push_back(usage);
+    if (!holds(usage))
+      usages_.push_back(usage);
   }
   /// Removes `usage` if it is held.
   void release(Usage usage) { std::erase(usages_, usage); }

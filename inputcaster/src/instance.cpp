@@ -31,7 +31,8 @@ bool Instance::modifier_filter_drops(std::uint8_t usage, bool released) const {
   namespace key = hid_definitions::key;
   if (usage != key::kD && usage != key::kF && usage != key::kEscape && usage != key::kBackspace)
     return false;
-  if (released && keys_.holds(usage)) return false;
+  if (released && keys_.holds(usage))
+    return false;
   auto held = [this](int a, int b) {
     return modifiers_.holds(static_cast<std::uint8_t>(a)) ||
            modifiers_.holds(static_cast<std::uint8_t>(b));
@@ -45,7 +46,8 @@ tl::expected<void, Failure> Instance::inject_hid_keyboard_input(std::uint8_t usa
     modifiers_.update(static_cast<std::uint8_t>(usage - hid_definitions::key::kLeftControl),
                       released);
   } else {
-    if (modifier_filter_drops(usage, released)) return {};
+    if (modifier_filter_drops(usage, released))
+      return {};
     keys_.update(usage, released);
   }
   return build_keyboard_report(modifiers_.usages(), keys_.usages())
@@ -91,10 +93,13 @@ tl::expected<void, Failure> Instance::inject_windows_inputs(std::span<const Wind
     }
     const auto& keyboard = std::get<KeyboardInput>(input);
     // A scan code alone, or a virtual-key code without a usage, is not injected.
-    if (!keyboard.vk_code) continue;
+    if (!keyboard.vk_code)
+      continue;
     std::optional<std::uint8_t> usage = virtual_key_to_hid_usage(*keyboard.vk_code);
-    if (!usage) continue;
-    if (auto result = inject_hid_keyboard_input(*usage, keyboard.released); !result) return result;
+    if (!usage)
+      continue;
+    if (auto result = inject_hid_keyboard_input(*usage, keyboard.released); !result)
+      return result;
   }
   return {};
 }

@@ -30,7 +30,8 @@ using InjectionSlot =
 // a thrown Error.
 template <typename Step> Js<napi_value> with_instance(CallContext& cx, Step step) {
   InjectionSlot::Running instance = InjectionSlot::running();
-  if (!instance) return cx.throw_error("not running");
+  if (!instance)
+    return cx.throw_error("not running");
   if (tl::expected<void, Failure> result = step(*instance); !result)
     return cx.throw_error(result.error().message);
   return cx.undefined();
@@ -39,7 +40,8 @@ template <typename Step> Js<napi_value> with_instance(CallContext& cx, Step step
 Js<napi_value> start(CallContext& cx) {
   return InjectionSlot::start(cx, [&]() -> Js<Instance> {
     auto virtual_keyboard = karabiner_virtual_hid_client::new_virtual_keyboard();
-    if (!virtual_keyboard) return cx.throw_error(virtual_keyboard.error().description);
+    if (!virtual_keyboard)
+      return cx.throw_error(virtual_keyboard.error().description);
     return Instance(std::move(*virtual_keyboard), platform::quartz::CGMainDisplayID());
   });
 }
@@ -58,7 +60,8 @@ template <typename Usage, bool (*InSet)(Usage),
 Js<napi_value> inject_hid_usage(CallContext& cx) {
   ZOL_JS_TRY(code, cx.arg_number(0));
   const auto usage = static_cast<Usage>(clamp_code(*code, UINT32_MAX));
-  if (!InSet(usage)) return cx.undefined();
+  if (!InSet(usage))
+    return cx.undefined();
   ZOL_JS_TRY(released, cx.arg_bool(1));
   return with_instance(cx,
                        [&](Instance& instance) { return (instance.*Inject)(usage, *released); });

@@ -19,8 +19,10 @@ namespace {
 Js<void> optional_property(const Env& env, napi_value object, const char* name,
                            std::optional<napi_value>& out) {
   Js<napi_value> value = env.get(object, name);
-  if (!value) return pending;
-  if (env.type_of(*value) != napi_undefined) out = *value;
+  if (!value)
+    return pending;
+  if (env.type_of(*value) != napi_undefined)
+    out = *value;
   return {};
 }
 
@@ -29,10 +31,13 @@ template <typename T>
 Js<void> optional_value(const Env& env, napi_value object, const char* name,
                         Js<T> (Env::*convert)(napi_value) const, std::optional<T>& out) {
   std::optional<napi_value> value;
-  if (!optional_property(env, object, name, value)) return pending;
-  if (!value) return {};
+  if (!optional_property(env, object, name, value))
+    return pending;
+  if (!value)
+    return {};
   Js<T> converted = (env.*convert)(*value);
-  if (!converted) return pending;
+  if (!converted)
+    return pending;
   out = *converted;
   return {};
 }
@@ -54,21 +59,26 @@ std::int32_t coordinate(double value) {
 
 // The wheel is only checked to be a number: saturated into 32 bits, NaN as 0.
 std::int32_t wheel_value(double value) {
-  if (std::isnan(value)) return 0;
+  if (std::isnan(value))
+    return 0;
   return static_cast<std::int32_t>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
 }
 
 Js<WindowsInput> read_mouse(const Env& env, napi_value object) {
   MouseInput mouse;
   Js<napi_value> x = env.get(object, "x");
-  if (!x) return pending;
+  if (!x)
+    return pending;
   Js<napi_value> y = env.get(object, "y");
-  if (!y) return pending;
+  if (!y)
+    return pending;
   if (env.type_of(*x) != napi_undefined && env.type_of(*y) != napi_undefined) {
     Js<double> px = env.to_number(*x);
-    if (!px) return pending;
+    if (!px)
+      return pending;
     Js<double> py = env.to_number(*y);
-    if (!py) return pending;
+    if (!py)
+      return pending;
     if (*py > 65535 || *px < 0 || *px > 65535 || *py < 0)
       return env.throw_error("coordinates out of bounds");
     mouse.position = MousePosition{coordinate(*px), coordinate(*py)};
@@ -77,8 +87,10 @@ Js<WindowsInput> read_mouse(const Env& env, napi_value object) {
       !optional_bool(env, object, "right", mouse.right))
     return pending;
   std::optional<double> wheel;
-  if (!optional_number(env, object, "wheel", wheel)) return pending;
-  if (wheel) mouse.wheel = wheel_value(*wheel);
+  if (!optional_number(env, object, "wheel", wheel))
+    return pending;
+  if (wheel)
+    mouse.wheel = wheel_value(*wheel);
   return WindowsInput{mouse};
 }
 
@@ -86,19 +98,23 @@ Js<WindowsInput> read_keyboard(const Env& env, napi_value object) {
   KeyboardInput keyboard;
   // Both codes are read before either is checked.
   Js<napi_value> vk_code = env.get(object, "vkCode");
-  if (!vk_code) return pending;
+  if (!vk_code)
+    return pending;
   Js<napi_value> scan_code = env.get(object, "scanCode");
-  if (!scan_code) return pending;
+  if (!scan_code)
+    return pending;
   const bool has_vk_code = env.type_of(*vk_code) != napi_undefined;
   if (has_vk_code) {
     Js<double> value = env.to_number(*vk_code);
-    if (!value) return pending;
+    if (!value)
+      return pending;
     keyboard.vk_code = static_cast<std::uint16_t>(clamp_code(*value, 0xFFFF));
   }
   // Without a virtual-key code the scan code is required.
   if (!has_vk_code || env.type_of(*scan_code) != napi_undefined) {
     Js<double> value = env.to_number(*scan_code);
-    if (!value) return pending;
+    if (!value)
+      return pending;
     keyboard.scan_code = static_cast<std::uint16_t>(clamp_code(*value, 0xFFFF));
   }
   std::optional<bool> extended;
@@ -113,11 +129,15 @@ Js<WindowsInput> read_keyboard(const Env& env, napi_value object) {
 
 Js<WindowsInput> read_windows_input(const Env& env, napi_value element) {
   Js<napi_value> object = env.to_object(element);
-  if (!object) return pending;
+  if (!object)
+    return pending;
   Js<std::string> type = env.get_string(*object, "type");
-  if (!type) return pending;
-  if (*type == "mouse") return read_mouse(env, *object);
-  if (*type == "keyboard") return read_keyboard(env, *object);
+  if (!type)
+    return pending;
+  if (*type == "mouse")
+    return read_mouse(env, *object);
+  if (*type == "keyboard")
+    return read_keyboard(env, *object);
   return env.throw_error("unsupported input type");
 }
 
@@ -130,9 +150,11 @@ Js<std::vector<WindowsInput>> read_windows_inputs(const Env& env, napi_value arr
   const std::uint32_t length = env.array_length(array);
   for (std::uint32_t i = 0; i < length; ++i) {
     Js<napi_value> element = env.get_element(array, i);
-    if (!element) return pending;
+    if (!element)
+      return pending;
     Js<WindowsInput> input = read_windows_input(env, *element);
-    if (!input) return pending;
+    if (!input)
+      return pending;
     inputs.push_back(std::move(*input));
   }
   return inputs;

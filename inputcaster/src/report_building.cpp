@@ -11,12 +11,15 @@ template <typename Report, typename Usage>
 tl::expected<void, Failure> fill_slots(Report& report, std::span<const Usage> keys) {
   std::size_t filled = 0;
   for (Usage usage : keys) {
-    if (usage == 0) continue;
+    if (usage == 0)
+      continue;
     bool placed = false;
     for (std::size_t slot = 0; slot < filled && !placed; ++slot)
       placed = report.key(slot) == usage;
-    if (placed) continue;
-    if (filled == Report::kKeySlots) return tl::unexpected(Failure{"too many keys"});
+    if (placed)
+      continue;
+    if (filled == Report::kKeySlots)
+      return tl::unexpected(Failure{"too many keys"});
     report.set_key(filled++, usage);
   }
   return {};

@@ -30,7 +30,8 @@ TEST(VirtualKeyToHidUsage, MapsTheListedCodesOnly) {
 
   int mapped = 0;
   for (unsigned code = 0; code <= 0xFFFF; ++code)
-    if (virtual_key_to_hid_usage(static_cast<std::uint16_t>(code))) ++mapped;
+    if (virtual_key_to_hid_usage(static_cast<std::uint16_t>(code)))
+      ++mapped;
   EXPECT_EQ(mapped, 121);
 }
 

@@ -20,7 +20,8 @@ inline Record to_record(const MacosHidInputValue& v) {
 }
 
 inline MacosHidInputValue hid_input_value_from(const Record& r) {
-  return {std::get<std::uint32_t>(r[0]), std::get<std::uint32_t>(r[1]), std::get<std::int64_t>(r[2])};
+  return {std::get<std::uint32_t>(r[0]), std::get<std::uint32_t>(r[1]),
+          std::get<std::int64_t>(r[2])};
 }
 
 } // namespace internal_ipc::detail

@@ -10,7 +10,8 @@ std::string to_json(const MacosHidInputValue& value) {
 }
 
 tl::expected<MacosHidInputValue, DecodeError> decode_hid_input_value(std::string_view text) {
-  return detail::decode_record(detail::kHidInputValueFields, text).map(detail::hid_input_value_from);
+  return detail::decode_record(detail::kHidInputValueFields, text)
+      .map(detail::hid_input_value_from);
 }
 
 } // namespace internal_ipc

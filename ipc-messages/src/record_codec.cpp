@@ -30,7 +30,9 @@ public:
     return record;
   }
 
-  bool null() { return scalar([](FieldType) -> std::optional<FieldValue> { return {}; }); }
+  bool null() {
+    return scalar([](FieldType) -> std::optional<FieldValue> { return {}; });
+  }
   bool boolean(bool) { return null(); }
   bool binary(json::binary_t&) { return null(); }
   bool number_float(json::number_float_t, const json::string_t&) { return null(); }

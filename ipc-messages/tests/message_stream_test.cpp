@@ -3,10 +3,10 @@
 #include "platform/system/unique_fd.h"
 #include "sim/testing/case_name.h"
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
@@ -35,7 +35,8 @@ struct SocketPair {
     ::setsockopt(reader.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   }
   void send(std::string_view bytes) const {
-    ASSERT_EQ(::write(writer.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::write(writer.get(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
   }
 };
 
@@ -59,7 +60,8 @@ TEST(MessageStream, TakesBackToBackValuesWithOrWithoutWhitespace) {
   MessageStream stream(pair.reader.get());
   DecodeError end{};
   std::vector<MacosHidInputValue> values = read_all(stream, &end);
-  EXPECT_EQ(values, (std::vector<MacosHidInputValue>{{7, 4, 1}, {7, 4, 0}, {12, 233, 1}, {255, 5, -1}}));
+  EXPECT_EQ(values,
+            (std::vector<MacosHidInputValue>{{7, 4, 1}, {7, 4, 0}, {12, 233, 1}, {255, 5, -1}}));
   EXPECT_EQ(end, DecodeError::EndOfInput);
 }
 
@@ -137,7 +139,8 @@ TEST_P(MessageStreamBound, EndsTheStreamAfterAFixedAmountOfInput) {
   std::atomic<std::size_t> sent{0};
   std::thread writer([&] {
     std::string chunk(64 * 1024, c.filler);
-    std::size_t n = static_cast<std::size_t>(::write(pair.writer.get(), c.head.data(), c.head.size()));
+    std::size_t n =
+        static_cast<std::size_t>(::write(pair.writer.get(), c.head.data(), c.head.size()));
     while (n < kOffered) {
       ssize_t w = ::send(pair.writer.get(), chunk.data(), chunk.size(), MSG_NOSIGNAL);
       if (w <= 0)
@@ -162,12 +165,11 @@ TEST_P(MessageStreamBound, EndsTheStreamAfterAFixedAmountOfInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Oversized, MessageStreamBound,
-    testing::Values(
-        OversizedValue{"DigitsWithoutEnd", R"({"usage_page":)", '7'},
-        OversizedValue{"UnknownStringWithoutEnd", R"({"usage_page":7,"x":")", 'a'},
-        OversizedValue{"MemberNameWithoutEnd", R"({")", 'a'},
-        OversizedValue{"WhitespaceWithoutEnd", R"({"usage_page":7,)", ' '},
-        OversizedValue{"NestingWithoutEnd", R"({"x":)", '['}),
+    testing::Values(OversizedValue{"DigitsWithoutEnd", R"({"usage_page":)", '7'},
+                    OversizedValue{"UnknownStringWithoutEnd", R"({"usage_page":7,"x":")", 'a'},
+                    OversizedValue{"MemberNameWithoutEnd", R"({")", 'a'},
+                    OversizedValue{"WhitespaceWithoutEnd", R"({"usage_page":7,)", ' '},
+                    OversizedValue{"NestingWithoutEnd", R"({"x":)", '['}),
     sim::testing::CaseName());
 
 // How the bytes reach the reader: as a stream, or one byte per read (a socket of records hands over
@@ -211,14 +213,22 @@ TEST(MessageStream, ReadsValuesUpToTheBoundsAndEndsJustPastThem) {
     std::string value;
     bool read;
   } cases[] = {
-      {"the widest numbers", R"({"usage_page":4294967295,"usage":0,"int_value":-9223372036854775808})", true},
-      {"an unknown number of 20 digits", R"({"x":)" + digits + R"(,"usage_page":7,"usage":4,"int_value":1})", true},
-      {"an unknown number of 21 digits", R"({"x":1)" + digits + R"(,"usage_page":7,"usage":4,"int_value":1})", false},
-      {"an unknown string at the bound", R"({"x":")" + text + R"(","usage_page":7,"usage":4,"int_value":1})", true},
-      {"an unknown string past the bound", R"({"x":"a)" + text + R"(","usage_page":7,"usage":4,"int_value":1})", false},
-      {"escapes in a string", R"({"x":"\"\\)" + text.substr(4) + R"(","usage_page":7,"usage":4,"int_value":1})", true},
-      {"an escape past the bound", R"({"x":")" + text + R"(\\","usage_page":7,"usage":4,"int_value":1})", false},
-      {"brackets inside strings", R"({"x":"\"}","y":{"]}":["[\"]",[]]},"usage_page":7,"usage":4,"int_value":1})", true},
+      {"the widest numbers",
+       R"({"usage_page":4294967295,"usage":0,"int_value":-9223372036854775808})", true},
+      {"an unknown number of 20 digits",
+       R"({"x":)" + digits + R"(,"usage_page":7,"usage":4,"int_value":1})", true},
+      {"an unknown number of 21 digits",
+       R"({"x":1)" + digits + R"(,"usage_page":7,"usage":4,"int_value":1})", false},
+      {"an unknown string at the bound",
+       R"({"x":")" + text + R"(","usage_page":7,"usage":4,"int_value":1})", true},
+      {"an unknown string past the bound",
+       R"({"x":"a)" + text + R"(","usage_page":7,"usage":4,"int_value":1})", false},
+      {"escapes in a string",
+       R"({"x":"\"\\)" + text.substr(4) + R"(","usage_page":7,"usage":4,"int_value":1})", true},
+      {"an escape past the bound",
+       R"({"x":")" + text + R"(\\","usage_page":7,"usage":4,"int_value":1})", false},
+      {"brackets inside strings",
+       R"({"x":"\"}","y":{"]}":["[\"]",[]]},"usage_page":7,"usage":4,"int_value":1})", true},
       {"a whole value at the bound", members + padding + "}", true},
       {"a whole value past the bound", members + padding + " }", false},
   };

@@ -38,12 +38,15 @@ INSTANTIATE_TEST_SUITE_P(
         WireCase{"KeyADown", {7, 4, 1}, R"({"usage_page":7,"usage":4,"int_value":1})"},
         WireCase{"KeyAUp", {7, 4, 0}, R"({"usage_page":7,"usage":4,"int_value":0})"},
         WireCase{"NegativeValue", {7, 0, -1}, R"({"usage_page":7,"usage":0,"int_value":-1})"},
-        WireCase{"SmallestFields", {0, 0, kMin64},
+        WireCase{"SmallestFields",
+                 {0, 0, kMin64},
                  R"({"usage_page":0,"usage":0,"int_value":-9223372036854775808})"},
-        WireCase{"LargestFields", {kMax32, kMax32, kMax64},
+        WireCase{"LargestFields",
+                 {kMax32, kMax32, kMax64},
                  R"({"usage_page":4294967295,"usage":4294967295,)"
                  R"("int_value":9223372036854775807})"},
-        WireCase{"AppleVendorKeyboard", {65281, 3, 255},
+        WireCase{"AppleVendorKeyboard",
+                 {65281, 3, 255},
                  R"({"usage_page":65281,"usage":3,"int_value":255})"}),
     sim::testing::CaseName());
 
@@ -68,17 +71,19 @@ TEST_P(HidInputValueLenientRead, Accepts) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, HidInputValueLenientRead,
     testing::Values(
-        ReadCase{"MembersInAnotherOrder", R"({"int_value":1,"usage":4,"usage_page":7})",
-                 {7, 4, 1}},
+        ReadCase{"MembersInAnotherOrder", R"({"int_value":1,"usage":4,"usage_page":7})", {7, 4, 1}},
         ReadCase{"WhitespaceAround",
-                 " \t\r\n{ \"usage_page\" : 7 ,\n\"usage\":4,\"int_value\":-5 } \n", {7, 4, -5}},
-        ReadCase{"UnknownMembers", R"({"usage_page":7,"x":"y","usage":4,"int_value":1,"z":null})",
+                 " \t\r\n{ \"usage_page\" : 7 ,\n\"usage\":4,\"int_value\":-5 } \n",
+                 {7, 4, -5}},
+        ReadCase{"UnknownMembers",
+                 R"({"usage_page":7,"x":"y","usage":4,"int_value":1,"z":null})",
                  {7, 4, 1}},
         ReadCase{"NestedUnknownMembers",
                  R"({"deep":{"a":[1,{"usage":9}],"b":{}},"usage_page":7,"usage":4,"int_value":1})",
                  {7, 4, 1}},
         ReadCase{"UnknownMembersOfEveryKind",
-                 R"({"usage_page":7,"usage":4,"int_value":1,"f":1.5,"t":true,"s":[]})", {7, 4, 1}},
+                 R"({"usage_page":7,"usage":4,"int_value":1,"f":1.5,"t":true,"s":[]})",
+                 {7, 4, 1}},
         ReadCase{"ArrayForm", "[7,4,1]", {7, 4, 1}},
         ReadCase{"ArrayFormWithWhitespace", " [ 12 , 233 , -1 ] ", {12, 233, -1}},
         ReadCase{"ArrayFormLargest", "[4294967295,0,9223372036854775807]", {kMax32, 0, kMax64}},
@@ -122,13 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ArrayOfTwo", "[7,4]"}, RefusalCase{"ArrayOfFour", "[7,4,1,0]"},
         RefusalCase{"ArrayNested", "[7,[4],1]"}, RefusalCase{"ArrayFraction", "[7.0,4,1]"},
         RefusalCase{"EmptyArray", "[]"}, RefusalCase{"EmptyObject", "{}"},
-        RefusalCase{"Number", "7"}, RefusalCase{"String", "\"x\""},
-        RefusalCase{"Null", "null"}, RefusalCase{"Empty", ""},
-        RefusalCase{"WhitespaceOnly", "  "}),
+        RefusalCase{"Number", "7"}, RefusalCase{"String", "\"x\""}, RefusalCase{"Null", "null"},
+        RefusalCase{"Empty", ""}, RefusalCase{"WhitespaceOnly", "  "}),
     sim::testing::CaseName());
 
 TEST(UpdateInstallerRequest, IsWrittenCompactWithOnlyTheNeededEscapes) {
-  EXPECT_EQ(*internal_ipc::to_json({"/Users/a/Update.pkg"}), R"({"pkg_path":"/Users/a/Update.pkg"})");
+  EXPECT_EQ(*internal_ipc::to_json({"/Users/a/Update.pkg"}),
+            R"({"pkg_path":"/Users/a/Update.pkg"})");
   EXPECT_EQ(*internal_ipc::to_json({"/tmp/\"q\"\\b\n\x01/\xc3\xa9"}),
             "{\"pkg_path\":\"/tmp/\\\"q\\\"\\\\b\\n\\u0001/\xc3\xa9\"}");
 }
@@ -144,7 +149,8 @@ TEST(UpdateInstallerRequest, ReadsEveryAcceptedForm) {
   const std::string written = *internal_ipc::to_json({path});
   for (const std::string& text :
        {written, std::string(R"(["/tmp/\"q\"/é.pkg"])"),
-        std::string(" {\n \"other\" : [1, {\"pkg_path\": 2}], \"pkg_path\" : \"/tmp/\\\"q\\\"/\\u00e9.pkg\" } \n")}) {
+        std::string(" {\n \"other\" : [1, {\"pkg_path\": 2}], \"pkg_path\" : "
+                    "\"/tmp/\\\"q\\\"/\\u00e9.pkg\" } \n")}) {
     auto request = internal_ipc::decode_update_installer_request(text);
     ASSERT_TRUE(request.has_value()) << text;
     EXPECT_EQ(request->pkg_path, path) << text;

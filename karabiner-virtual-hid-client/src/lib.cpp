@@ -35,13 +35,20 @@ tl::expected<std::unique_ptr<VirtualKeyboard>, Failure> new_virtual_keyboard() {
   if (!version)
     return tl::unexpected(version.error());
   switch (select_protocol(*version)) {
-  case Protocol::v8: return v8::new_virtual_keyboard();
-  case Protocol::v7: return v7::new_virtual_keyboard();
-  case Protocol::v5: return v5::new_virtual_keyboard();
-  case Protocol::v3_1: return v3_1::new_virtual_keyboard();
-  case Protocol::v3: return v3::new_virtual_keyboard();
-  case Protocol::v2_4: return v2_4::new_virtual_keyboard();
-  case Protocol::v2: return v2::new_virtual_keyboard();
+  case Protocol::v8:
+    return v8::new_virtual_keyboard();
+  case Protocol::v7:
+    return v7::new_virtual_keyboard();
+  case Protocol::v5:
+    return v5::new_virtual_keyboard();
+  case Protocol::v3_1:
+    return v3_1::new_virtual_keyboard();
+  case Protocol::v3:
+    return v3::new_virtual_keyboard();
+  case Protocol::v2_4:
+    return v2_4::new_virtual_keyboard();
+  case Protocol::v2:
+    return v2::new_virtual_keyboard();
   }
   return tl::unexpected(Failure{"unknown protocol", 0});
 }

@@ -59,13 +59,20 @@ constexpr std::array<std::pair<std::string_view, Protocol>, 6> kThresholds{{
 
 std::string_view protocol_name(Protocol protocol) {
   switch (protocol) {
-  case Protocol::v2: return "v2";
-  case Protocol::v2_4: return "v2_4";
-  case Protocol::v3: return "v3";
-  case Protocol::v3_1: return "v3_1";
-  case Protocol::v5: return "v5";
-  case Protocol::v7: return "v7";
-  case Protocol::v8: return "v8";
+  case Protocol::v2:
+    return "v2";
+  case Protocol::v2_4:
+    return "v2_4";
+  case Protocol::v3:
+    return "v3";
+  case Protocol::v3_1:
+    return "v3_1";
+  case Protocol::v5:
+    return "v5";
+  case Protocol::v7:
+    return "v7";
+  case Protocol::v8:
+    return "v8";
   }
   return "?";
 }

@@ -118,8 +118,8 @@ bool FakeService::wait_until(const std::function<bool(const std::vector<LogLine>
     return done(log()); // no log to watch: nothing more will come
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!done(log())) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(give_up -
-                                                             std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
     if (left.count() <= 0)
       return false;
     pollfd p{watch.get(), POLLIN, 0};

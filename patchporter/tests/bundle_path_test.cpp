@@ -21,19 +21,18 @@ TEST_P(BundlePath, IsTheZerothArgumentLessThreeComponents) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BundlePath,
-    ::testing::Values(
-        BundleCase{"AbsolutePath", "/Applications/Zol.app/Contents/MacOS/patchporter",
-                   "/Applications/Zol.app"},
-        BundleCase{"DoubledAndTrailingSlashes",
-                   "/Applications//Zol.app/Contents//MacOS/patchporter/", "/Applications//Zol.app"},
-        BundleCase{"RelativePath", "Zol.app/Contents/MacOS/patchporter", "Zol.app"},
-        BundleCase{"BundleIsDot", "./Contents/MacOS/patchporter", "."},
-        BundleCase{"BundleIsRoot", "/Contents/MacOS/patchporter", "/"},
-        BundleCase{"ThreeComponents", "Contents/MacOS/patchporter", std::nullopt},
-        BundleCase{"TwoComponents", "MacOS/patchporter", std::nullopt},
-        BundleCase{"OneComponent", "patchporter", std::nullopt},
-        BundleCase{"Root", "/", std::nullopt},
-        BundleCase{"Empty", "", std::nullopt}),
+    ::testing::Values(BundleCase{"AbsolutePath", "/Applications/Zol.app/Contents/MacOS/patchporter",
+                                 "/Applications/Zol.app"},
+                      BundleCase{"DoubledAndTrailingSlashes",
+                                 "/Applications//Zol.app/Contents//MacOS/patchporter/",
+                                 "/Applications//Zol.app"},
+                      BundleCase{"RelativePath", "Zol.app/Contents/MacOS/patchporter", "Zol.app"},
+                      BundleCase{"BundleIsDot", "./Contents/MacOS/patchporter", "."},
+                      BundleCase{"BundleIsRoot", "/Contents/MacOS/patchporter", "/"},
+                      BundleCase{"ThreeComponents", "Contents/MacOS/patchporter", std::nullopt},
+                      BundleCase{"TwoComponents", "MacOS/patchporter", std::nullopt},
+                      BundleCase{"OneComponent", "patchporter", std::nullopt},
+                      BundleCase{"Root", "/", std::nullopt}, BundleCase{"Empty", "", std::nullopt}),
     sim::testing::CaseName());
 
 } // namespace

@@ -48,7 +48,8 @@ std::string unescape_mount_field(std::string_view field) {
     if (field[i] == '\\' && i + 3 < field.size()) {
       std::string_view digits = field.substr(i + 1, 3);
       if (digits.find_first_not_of("01234567") == std::string_view::npos) {
-        out.push_back(static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0')));
+        out.push_back(
+            static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0')));
         i += 3;
         continue;
       }
@@ -67,8 +68,8 @@ bool Url::exists() const {
     struct stat st {};
     if (::lstat(path_.c_str(), &st) != 0)
       status_ = 1;
-    else if (S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && ::stat(path_.c_str(), &st) == 0 &&
-                                     S_ISDIR(st.st_mode)))
+    else if (S_ISDIR(st.st_mode) ||
+             (S_ISLNK(st.st_mode) && ::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
       status_ = 3;
     else
       status_ = 2;

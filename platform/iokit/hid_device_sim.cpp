@@ -70,7 +70,6 @@ private:
 
 } // namespace
 
-
 HidDevice::HidDevice(Passkey, std::shared_ptr<State> state) : state_(std::move(state)) {
   state_->owner = this;
 }

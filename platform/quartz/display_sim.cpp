@@ -20,9 +20,11 @@ struct Display {
 const Display kDefaultDisplay{1, {{0, 0}, {1440, 900}}};
 
 std::optional<Display> parse_display(const nlohmann::json& entry) {
-  if (!entry.is_object()) return std::nullopt;
+  if (!entry.is_object())
+    return std::nullopt;
   for (const char* key : {"id", "x", "y", "width", "height"})
-    if (!entry.contains(key) || !entry[key].is_number()) return std::nullopt;
+    if (!entry.contains(key) || !entry[key].is_number())
+      return std::nullopt;
   if (!entry["id"].is_number_unsigned() || entry["id"].get<std::uint64_t>() > UINT32_MAX)
     return std::nullopt;
   return Display{entry["id"].get<CGDirectDisplayID>(),
@@ -33,11 +35,13 @@ std::optional<Display> parse_display(const nlohmann::json& entry) {
 std::vector<Display> displays() {
   nlohmann::json state = sim::read_state();
   auto it = state.find("displays");
-  if (it == state.end() || !it->is_array()) return {kDefaultDisplay};
+  if (it == state.end() || !it->is_array())
+    return {kDefaultDisplay};
   std::vector<Display> out;
   for (const nlohmann::json& entry : *it) {
     std::optional<Display> display = parse_display(entry);
-    if (!display) return {kDefaultDisplay};
+    if (!display)
+      return {kDefaultDisplay};
     out.push_back(*display);
   }
   return out;
@@ -53,7 +57,8 @@ CGDirectDisplayID CGMainDisplayID() {
 
 CGRect CGDisplayBounds(CGDirectDisplayID display) {
   for (const Display& d : displays())
-    if (d.id == display) return d.bounds;
+    if (d.id == display)
+      return d.bounds;
   return {};
 }
 

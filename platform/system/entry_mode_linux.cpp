@@ -17,8 +17,8 @@ bool change_mode_if(int fd, EntryKind kind, mode_t mode) {
   struct stat st {};
   if (::fstat(fd, &st) != 0)
     return false;
-  bool wanted = kind == EntryKind::Folder ? S_ISDIR(st.st_mode)
-                                          : S_ISSOCK(st.st_mode) && st.st_nlink == 1;
+  bool wanted =
+      kind == EntryKind::Folder ? S_ISDIR(st.st_mode) : S_ISSOCK(st.st_mode) && st.st_nlink == 1;
   if (!wanted)
     return false;
   std::string name = "/proc/self/fd/" + std::to_string(fd);

@@ -11,8 +11,10 @@ template <typename Step> bool transfer_all(std::size_t size, Step step) {
   std::size_t done = 0;
   while (done < size) {
     ssize_t n = step(done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
     done += static_cast<std::size_t>(n);
   }
   return true;

@@ -22,7 +22,8 @@ TEST(Accessibility, AnswersTheTrustAndPromptsOnlyWhenAskedAndUntrusted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.trusted ? c.trusted : "default") << " " << c.prompt);
     sim::testing::SimRoot root;
-    if (c.trusted != nullptr) root.set_state("accessibilityTrusted", c.trusted);
+    if (c.trusted != nullptr)
+      root.set_state("accessibilityTrusted", c.trusted);
     EXPECT_EQ(AXIsProcessTrustedWithOptions({{std::string(kAXTrustedCheckOptionPrompt), c.prompt}}),
               c.answer);
     std::string log = root.read_file("/sim/log.jsonl");

@@ -23,9 +23,13 @@ TEST(FoundationText, ValidAndLossy) {
   } cases[] = {
       {"plain", true, "plain"},
       {"caf\xC3\xA9 \xF0\x9F\x98\x80", true, "caf\xC3\xA9 \xF0\x9F\x98\x80"},
-      {"a\xFF" "b", false, "a\xEF\xBF\xBD" "b"},
+      {"a\xFF"
+       "b",
+       false,
+       "a\xEF\xBF\xBD"
+       "b"},
       {"\xC3", false, "\xEF\xBF\xBD"},
-      {"\xE2\x82", false, "\xEF\xBF\xBD"},           // one truncated sequence, one mark
+      {"\xE2\x82", false, "\xEF\xBF\xBD"},             // one truncated sequence, one mark
       {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"}, // overlong
       {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // a surrogate
       {"\xF4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
@@ -46,7 +50,8 @@ TEST(UrlResources, NamesHiddenAndPackages) {
   sim.write_file("/f/.dot", "");
   std::filesystem::create_directories(sim.at("/f/Tool.app"));
   sim.write_file("/f/file.app", "");
-  EXPECT_EQ(value(sim.at("/f/visible.txt"), ResourceKey::LocalizedName), ResourceValue("visible.txt"));
+  EXPECT_EQ(value(sim.at("/f/visible.txt"), ResourceKey::LocalizedName),
+            ResourceValue("visible.txt"));
   EXPECT_EQ(value(sim.at("/f/visible.txt"), ResourceKey::IsHidden), ResourceValue(false));
   EXPECT_EQ(value(sim.at("/f/.dot"), ResourceKey::IsHidden), ResourceValue(true));
   EXPECT_EQ(value(sim.at("/f/Tool.app"), ResourceKey::IsPackage), ResourceValue(true));
@@ -57,7 +62,8 @@ TEST(UrlResources, NamesHiddenAndPackages) {
   EXPECT_EQ(value(sim.at("/f/Tool.app/.."), ResourceKey::LocalizedName), ResourceValue("f"));
   EXPECT_EQ(value(sim.at("/f/Tool.app/.."), ResourceKey::IsHidden), ResourceValue(false));
   // Like NSURL, nothing is known of an item that is not there.
-  for (ResourceKey key : {ResourceKey::LocalizedName, ResourceKey::IsHidden, ResourceKey::IsPackage})
+  for (ResourceKey key :
+       {ResourceKey::LocalizedName, ResourceKey::IsHidden, ResourceKey::IsPackage})
     EXPECT_EQ(value(sim.at("/f/.missing"), key), std::nullopt);
 }
 
@@ -69,7 +75,8 @@ TEST(UrlResources, VolumesFromTheStateOrTheMountTable) {
   ASSERT_TRUE(volumes);
   ASSERT_EQ(volumes->size(), 2u);
   EXPECT_EQ((*volumes)[0].path(), "/Volumes/A");
-  EXPECT_EQ((*volumes)[0].resource_value(ResourceKey::VolumeLocalizedName), ResourceValue("Disk A"));
+  EXPECT_EQ((*volumes)[0].resource_value(ResourceKey::VolumeLocalizedName),
+            ResourceValue("Disk A"));
   EXPECT_EQ((*volumes)[0].resource_value(ResourceKey::VolumeIsBrowsable), ResourceValue(true));
   EXPECT_EQ((*volumes)[1].resource_value(ResourceKey::VolumeLocalizedName), std::nullopt);
 

@@ -39,21 +39,21 @@ TEST_P(ValueLine, IsReadExactlyOrRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ValueLine,
-    testing::Values(
-        ValueLineCase{"KeyDown", "v 7 4 1", true, 7, 4, 1},
-        ValueLineCase{"Extremes", "v 4294967295 4294967295 -9223372036854775808", true,
-                      4294967295u, 4294967295u, std::numeric_limits<std::int64_t>::min()},
-        ValueLineCase{"PageOver32Bits", "v 4294967296 4 1", false},
-        ValueLineCase{"NegativeUsage", "v 7 -4 1", false},
-        ValueLineCase{"PlusSign", "v +7 4 1", false},
-        ValueLineCase{"IntegerOver64Bits", "v 7 4 9223372036854775808", false},
-        ValueLineCase{"NoInteger", "v 7 4", false},
-        ValueLineCase{"FourNumbers", "v 7 4 1 1", false},
-        ValueLineCase{"TrailingSpace", "v 7 4 1 ", false},
-        ValueLineCase{"TwoSpaces", "v 7  4 1", false},
-        ValueLineCase{"WithItsLineEnd", "v 7 4 1\n", false},
-        ValueLineCase{"JsonEvent", R"({"event":"services","services":[]})", false},
-        ValueLineCase{"Empty", "", false}),
+    testing::Values(ValueLineCase{"KeyDown", "v 7 4 1", true, 7, 4, 1},
+                    ValueLineCase{"Extremes", "v 4294967295 4294967295 -9223372036854775808", true,
+                                  4294967295u, 4294967295u,
+                                  std::numeric_limits<std::int64_t>::min()},
+                    ValueLineCase{"PageOver32Bits", "v 4294967296 4 1", false},
+                    ValueLineCase{"NegativeUsage", "v 7 -4 1", false},
+                    ValueLineCase{"PlusSign", "v +7 4 1", false},
+                    ValueLineCase{"IntegerOver64Bits", "v 7 4 9223372036854775808", false},
+                    ValueLineCase{"NoInteger", "v 7 4", false},
+                    ValueLineCase{"FourNumbers", "v 7 4 1 1", false},
+                    ValueLineCase{"TrailingSpace", "v 7 4 1 ", false},
+                    ValueLineCase{"TwoSpaces", "v 7  4 1", false},
+                    ValueLineCase{"WithItsLineEnd", "v 7 4 1\n", false},
+                    ValueLineCase{"JsonEvent", R"({"event":"services","services":[]})", false},
+                    ValueLineCase{"Empty", "", false}),
     sim::testing::CaseName());
 
 TEST(ValueLineWriting, GivesTheLineThatReadsBackAsTheSameValue) {

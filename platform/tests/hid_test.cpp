@@ -132,7 +132,8 @@ struct Loop {
 TEST(HidWithoutRegistry, TheMachineHasNoKeyboards) {
   sim::testing::SimRoot root;
   auto port = iokit::NotificationPort::create();
-  auto iterator = port->add_matching_notification(iokit::kIOMatchedNotification, keyboards(), nullptr);
+  auto iterator =
+      port->add_matching_notification(iokit::kIOMatchedNotification, keyboards(), nullptr);
   ASSERT_TRUE(iterator.has_value());
   EXPECT_FALSE((*iterator)->next().has_value());
   EXPECT_EQ(iokit::HidDevice::create(
@@ -149,7 +150,8 @@ TEST_F(Hid, SeizingIsExclusiveAndOnlyTheSeizerGetsValues) {
   for (auto [device, name] : {std::pair{seizer.get(), "seizer"}, std::pair{other.get(), "other"}}) {
     device->set_input_value_matching_all();
     device->register_input_value_callback(
-        [&thread, name = std::string(name)](iokit::IOReturn, iokit::HidDevice*, const iokit::HidValue& v) {
+        [&thread, name = std::string(name)](iokit::IOReturn, iokit::HidDevice*,
+                                            const iokit::HidValue& v) {
           thread.note(name + " " + std::to_string(v.element().usage()));
         });
     device->schedule_with_run_loop(thread.loop, cf::kCFRunLoopCommonModes);
@@ -213,9 +215,10 @@ TEST_F(Hid, NotificationsTellWhichKeyboardsComeAndGo) {
         thread.note(std::string(kind) + " " + std::to_string(s->registry_entry_id()));
     };
   };
-  auto matched = port->add_matching_notification(iokit::kIOMatchedNotification, keyboards(), handler("matched"));
-  auto terminated =
-      port->add_matching_notification(iokit::kIOTerminatedNotification, keyboards(), handler("terminated"));
+  auto matched = port->add_matching_notification(iokit::kIOMatchedNotification, keyboards(),
+                                                 handler("matched"));
+  auto terminated = port->add_matching_notification(iokit::kIOTerminatedNotification, keyboards(),
+                                                    handler("terminated"));
   ASSERT_TRUE(matched && terminated);
   auto first = (*matched)->next();
   ASSERT_TRUE(first.has_value());

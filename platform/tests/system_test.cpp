@@ -11,7 +11,8 @@ namespace {
 
 TEST(SystemPaths, MapUnderTheSimulationRoot) {
   sim::testing::SimRoot root;
-  EXPECT_EQ(platform::system_path("/private/var/run/x.sock"), root.path() + "/private/var/run/x.sock");
+  EXPECT_EQ(platform::system_path("/private/var/run/x.sock"),
+            root.path() + "/private/var/run/x.sock");
   EXPECT_EQ(platform::sim_path("state.json"), root.path() + "/sim/state.json");
   EXPECT_EQ(platform::home_directory().rfind(root.path() + "/Users/", 0), 0u);
 }

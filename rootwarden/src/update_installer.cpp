@@ -49,8 +49,8 @@ decode_request(const DatagramRequest& datagram, std::span<const char> buffer) {
   // A longer request is refused even when its first 1024 bytes happen to decode.
   if (datagram.truncated)
     return std::nullopt;
-  auto request = internal_ipc::decode_update_installer_request(
-      std::string_view(buffer.data(), datagram.size));
+  auto request =
+      internal_ipc::decode_update_installer_request(std::string_view(buffer.data(), datagram.size));
   // No file's path holds a NUL byte; a path cut at one would name another file.
   if (!request || request->pkg_path.find('\0') != std::string::npos)
     return std::nullopt;

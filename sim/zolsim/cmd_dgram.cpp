@@ -209,7 +209,8 @@ int send(const Options& o) {
     char buffer[65536];
     ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
     if (n >= 0)
-      std::printf("%s\n", platform::to_hex(std::string_view(buffer, static_cast<size_t>(n))).c_str());
+      std::printf("%s\n",
+                  platform::to_hex(std::string_view(buffer, static_cast<size_t>(n))).c_str());
   }
   return 0;
 }
@@ -233,8 +234,9 @@ int recv(const Options& o) {
                          reinterpret_cast<sockaddr*>(&from), &from_length);
   if (n < 0)
     return 1;
-  nlohmann::json line{{"data", platform::to_hex(std::string_view(buffer.data(), static_cast<size_t>(n)))},
-                      {"from", nullptr}};
+  nlohmann::json line{
+      {"data", platform::to_hex(std::string_view(buffer.data(), static_cast<size_t>(n)))},
+      {"from", nullptr}};
   bool named = from_length > offsetof(sockaddr_un, sun_path) && from.sun_path[0] != '\0';
   if (named)
     line["from"] = std::string(from.sun_path);

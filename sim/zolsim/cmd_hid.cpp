@@ -18,8 +18,8 @@
 namespace zolsim {
 namespace {
 
-using nlohmann::json;
 using hid_registry_wire::RegistryConnection;
+using nlohmann::json;
 namespace iokit = platform::iokit;
 namespace wire = hid_registry_wire;
 namespace key = hid_registry_wire::key;
@@ -37,12 +37,14 @@ constexpr std::string_view kHelp =
     "          fail; --no-open makes every open fail.\n"
     "  remove  unplugs the device: its terminate notifications go out.\n"
     "  value   posts one input value (usage page, usage, integer value) and prints who received\n"
-    "          it: \"seized PID\", \"opened PID[,PID...]\" or \"system\". --repeat N posts the same\n"
+    "          it: \"seized PID\", \"opened PID[,PID...]\" or \"system\". --repeat N posts the "
+    "same\n"
     "          value N times in a row and prints once; --sequence N posts N values in a row\n"
     "          whose usage counts up by one from USAGE (wrapping at 2^32) and prints once.\n"
     "          --stdin posts one value for each line\n"
     "          \"PAGE USAGE INT\" of standard input as it arrives and prints one answer a line.\n"
-    "  list    prints one line per device: \"ID PAGE USAGE free\", \"ID PAGE USAGE seized PID\" or\n"
+    "  list    prints one line per device: \"ID PAGE USAGE free\", \"ID PAGE USAGE seized PID\" "
+    "or\n"
     "          \"ID PAGE USAGE opened PID[,PID...]\".\n";
 
 template <class T> std::optional<T> parse_number(std::string_view text) {
@@ -161,7 +163,8 @@ int value(std::span<char* const> args) {
     return usage_error("hid", "value takes ID PAGE USAGE INT [--repeat N | --sequence N]");
   auto request = value_request(*id, args[1], args[2], args[3]);
   if (!request)
-    return usage_error("hid", "PAGE and USAGE are numbers from 0 to 4294967295, INT a 64-bit integer");
+    return usage_error("hid",
+                       "PAGE and USAGE are numbers from 0 to 4294967295, INT a 64-bit integer");
   if (args.size() == 6) {
     auto repeat = parse_number<std::uint64_t>(args[5]);
     if (!repeat || *repeat == 0)
@@ -189,10 +192,9 @@ int list(std::span<char* const> args) {
   if (!reply)
     return 1;
   for (const json& d : reply->value(key::kDevices, json::array()))
-    std::printf("%llu %u %u %s\n",
-                static_cast<unsigned long long>(d.value(key::kId, std::uint64_t{0})),
-                d.value(key::kPage, 0u), d.value(key::kUsage, 0u),
-                d.value(key::kState, "").c_str());
+    std::printf(
+        "%llu %u %u %s\n", static_cast<unsigned long long>(d.value(key::kId, std::uint64_t{0})),
+        d.value(key::kPage, 0u), d.value(key::kUsage, 0u), d.value(key::kState, "").c_str());
   return 0;
 }
 

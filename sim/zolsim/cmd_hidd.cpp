@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <limits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -46,7 +46,8 @@ constexpr std::string_view kHelp =
     "devices. Registry entry IDs are 64-bit and start above 2^32. Seizing is exclusive: while a\n"
     "device is seized only the seizing process receives its values; otherwise every process that\n"
     "opened it does; a device that nobody opened gives its values to the system. A process that\n"
-    "goes releases what it opened. `zolsim hid` adds, removes and lists devices and posts values.\n";
+    "goes releases what it opened. `zolsim hid` adds, removes and lists devices and posts "
+    "values.\n";
 
 // Above 2^32, as the system's registry entry IDs are.
 constexpr std::uint64_t kFirstRegistryEntryId = (std::uint64_t{1} << 32) + 0x1000;
@@ -377,7 +378,8 @@ void Registry::read_from(Client& c) {
 
 void Registry::accept_clients() {
   for (;;) {
-    platform::UniqueFd fd(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    platform::UniqueFd fd(
+        ::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (!fd)
       return;
     ucred cred{};

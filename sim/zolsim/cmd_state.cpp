@@ -24,9 +24,11 @@ constexpr std::string_view kHelp =
     "  inputMonitoring       true   Input Monitoring permission of the application: without it,\n"
     "                               opening a keyboard without seizing it fails\n"
     "  accessibilityTrusted  true   the application is a trusted accessibility client\n"
-    "  displays              one main display {\"id\":1,\"x\":0,\"y\":0,\"width\":1440,\"height\":900}\n"
+    "  displays              one main display "
+    "{\"id\":1,\"x\":0,\"y\":0,\"width\":1440,\"height\":900}\n"
     "                               an array of such objects, the first one the main display\n"
-    "  volumes               absent: the mount table; else an array of {\"path\",\"name\"} objects\n";
+    "  volumes               absent: the mount table; else an array of {\"path\",\"name\"} "
+    "objects\n";
 
 bool write_state(const nlohmann::json& state) {
   std::string path = platform::sim_path("state.json");

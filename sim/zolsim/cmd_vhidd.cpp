@@ -148,10 +148,8 @@ constexpr OptionEntry kOptions[] = {
        o.socket_name = *v;
        return std::nullopt;
      }},
-    {"--log",
-     [](Arguments& in, vhidd::Options& o) {
-       return read_text(in, "--log needs a file", o.log_path);
-     }},
+    {"--log", [](Arguments& in,
+                 vhidd::Options& o) { return read_text(in, "--log needs a file", o.log_path); }},
     {"--quiet", set_flag<&vhidd::Options::quiet, true>},
     {"--answer-delay",
      [](Arguments& in, vhidd::Options& o) -> Refusal {

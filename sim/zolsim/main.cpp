@@ -43,14 +43,11 @@ int help(std::span<char* const> args) {
   return 0;
 }
 
-const CommandRegistration help_registration{
-    {"help", "this text, or `help COMMAND` for one command",
-     "usage: zolsim help [COMMAND]\n", help}};
+const CommandRegistration help_registration{{"help", "this text, or `help COMMAND` for one command",
+                                             "usage: zolsim help [COMMAND]\n", help}};
 } // namespace
 
-CommandRegistration::CommandRegistration(const Command& command) {
-  commands().push_back(command);
-}
+CommandRegistration::CommandRegistration(const Command& command) { commands().push_back(command); }
 
 int usage_error(std::string_view command, std::string_view message) {
   std::fprintf(stderr, "zolsim %.*s: %.*s\n", static_cast<int>(command.size()), command.data(),

@@ -16,7 +16,7 @@ namespace zolsim::vhidd {
 std::optional<std::string> default_manager_version(std::string_view protocol) {
   static constexpr std::pair<std::string_view, std::string_view> kVersions[] = {
       {"v2", "2.3.0"}, {"v2_4", "2.4.0"}, {"v3", "3.0.0"}, {"v3_1", "3.1.0"},
-      {"v5", "5.0.0"}, {"v7", "7.0.0"}, {"v8", "8.0.0"}};
+      {"v5", "5.0.0"}, {"v7", "7.0.0"},   {"v8", "8.0.0"}};
   for (const auto& [name, version] : kVersions)
     if (name == protocol)
       return std::string(version);

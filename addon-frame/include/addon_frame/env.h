@@ -141,4 +141,5 @@ private:
 /// function when it holds none: `ZOL_JS_TRY(path, cx.arg_string(0));` then use `*path`.
 #define ZOL_JS_TRY(name, expr)                                                                     \
   auto name = (expr);                                                                              \
-  if (!name) return ::addon_frame::pending
+  if (!name)                                                                                       \
+  return ::addon_frame::pending

@@ -77,7 +77,8 @@ public:
     using Lock = std::conditional_t<std::is_same_v<Mutex, std::shared_mutex>,
                                     std::shared_lock<Mutex>, std::unique_lock<Mutex>>;
     explicit Running(State& slot) : lock_(slot.lock) {
-      if (slot.instance) instance_ = &*slot.instance;
+      if (slot.instance)
+        instance_ = &*slot.instance;
       started_by_ = slot.started_by;
     }
     Lock lock_;
@@ -94,9 +95,11 @@ public:
   template <class Make> static Js<napi_value> start(Env env, Make make) {
     State& slot = state();
     std::unique_lock guard(slot.lock);
-    if (slot.instance) return env.throw_error("already running");
+    if (slot.instance)
+      return env.throw_error("already running");
     Js<T> made = make();
-    if (!made) return pending;
+    if (!made)
+      return pending;
     slot.instance.emplace(std::move(*made));
     slot.started_by = env.raw();
     AddonEnvData::of(env).at_teardown(stop_with_environment);
@@ -116,8 +119,10 @@ private:
     std::optional<T> ending;
     {
       std::unique_lock guard(slot.lock);
-      if (!slot.instance || (env != nullptr && slot.started_by != env)) return;
-      if constexpr (ends_at == EndsAt::after_unlock) ending.emplace(std::move(*slot.instance));
+      if (!slot.instance || (env != nullptr && slot.started_by != env))
+        return;
+      if constexpr (ends_at == EndsAt::after_unlock)
+        ending.emplace(std::move(*slot.instance));
       slot.instance.reset();
       slot.started_by = nullptr;
     }

@@ -8,8 +8,8 @@ void emit_error(const addon_frame::JsChannel& channel, const SharedCallback& on_
     return;
   // A closing channel drops the closure unrun; that is no fault.
   channel.queue([on_error, id, failure = std::move(failure)](addon_frame::Env env) {
-    (void)on_error->call(env, {env.number(id), env.string(as_str(failure.kind)),
-                               env.string(failure.message)});
+    (void)on_error->call(
+        env, {env.number(id), env.string(as_str(failure.kind)), env.string(failure.message)});
   });
 }
 

@@ -10,8 +10,7 @@ std::optional<Url> url_for(std::string_view path) {
   return Url::file_url_with_path(std::string(path));
 }
 
-std::optional<platform::foundation::ResourceValue> resource_value(const Url& url,
-                                                                  ResourceKey key) {
+std::optional<platform::foundation::ResourceValue> resource_value(const Url& url, ResourceKey key) {
   return url.resource_value(key);
 }
 

@@ -61,9 +61,9 @@ tl::expected<std::string, IoError> path_from_handle(std::span<const std::uint8_t
   Tag expected = tag_of(path);
   // Looks at all 32 bytes whatever differs, so the time does not tell where.
   if (CRYPTO_memcmp(expected.data(), handle.data() + path.size(), expected.size()) != 0)
-    return tl::unexpected(IoError::own(
-        IoCategory::InvalidInput,
-        "the handle was not issued by this computer, or not since it last started"));
+    return tl::unexpected(
+        IoError::own(IoCategory::InvalidInput,
+                     "the handle was not issued by this computer, or not since it last started"));
   return std::string(path.begin(), path.end());
 }
 

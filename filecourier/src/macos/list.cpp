@@ -132,7 +132,8 @@ void list_folder(std::span<const std::uint8_t> handle, const std::atomic<bool>& 
     return;
   }
   if (path->find('\0') != std::string::npos) {
-    events.error(listing_failure(IoError::own(IoCategory::InvalidInput, "the path holds a NUL byte")));
+    events.error(
+        listing_failure(IoError::own(IoCategory::InvalidInput, "the path holds a NUL byte")));
     return;
   }
   tl::expected<UniqueDir, int> dir = open_listing(*path);

@@ -40,7 +40,9 @@ public:
       : request_id_(request_id), on_page_(std::move(on_page)), on_error_(std::move(on_error)),
         channel_(std::move(channel)) {}
 
-  void page(std::vector<NativeEntry> items, bool last) override { emit_page(std::move(items), last); }
+  void page(std::vector<NativeEntry> items, bool last) override {
+    emit_page(std::move(items), last);
+  }
   void error(Failure failure) override {
     emit_error(channel_, on_error_, request_id_, std::move(failure));
   }

@@ -7,9 +7,7 @@ namespace filecourier {
 
 namespace {
 
-template <class... Arms> struct Overloaded : Arms... {
-  using Arms::operator()...;
-};
+template <class... Arms> struct Overloaded : Arms... { using Arms::operator()...; };
 
 } // namespace
 

@@ -8,8 +8,10 @@
 namespace inputcaster {
 
 void Instance::inject_mouse_input(const MouseInput& input) {
-  if (input.left) left_button_ = *input.left;
-  if (input.right) right_button_ = *input.right;
+  if (input.left)
+    left_button_ = *input.left;
+  if (input.right)
+    right_button_ = *input.right;
   platform::quartz::CGPoint point{0, 0};
   if (input.position)
     point = scale_to_display(*input.position, platform::quartz::CGDisplayBounds(display_));

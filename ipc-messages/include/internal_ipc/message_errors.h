@@ -6,7 +6,8 @@ namespace internal_ipc {
 /// Why no message came out of a reader.
 enum class DecodeError {
   EndOfInput, ///< nothing but whitespace was left before the end of the input
-  Malformed,  ///< not JSON, not the message's form, a missing or repeated member, a value out of range
+  Malformed,  ///< not JSON, not the message's form, a missing or repeated member, a value out of
+              ///< range
   ReadFailed, ///< the descriptor under a stream reported an error
 };
 

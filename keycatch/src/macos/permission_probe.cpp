@@ -48,8 +48,8 @@ bool permission_probe() {
   std::shared_ptr<cf::RunLoopSource> source = port->run_loop_source();
   loop->add_source(source, cf::kCFRunLoopCommonModes);
   // The probe answers from the keyboards present now; it never waits for one plugged in later.
-  auto iterator = port->add_matching_notification(iokit::kIOMatchedNotification, keyboard_matching(),
-                                                  nullptr);
+  auto iterator =
+      port->add_matching_notification(iokit::kIOMatchedNotification, keyboard_matching(), nullptr);
   bool allowed = iterator.has_value() && on_probe_matched(**iterator);
   loop->remove_source(source, cf::kCFRunLoopCommonModes);
   port.reset();

@@ -1,5 +1,5 @@
-// Foundation's file URLs and their resource values (NSURL `getResourceValue:forKey:error:`), and the
-// default file manager's list of mounted volumes. The stand-in answers from the item the path
+// Foundation's file URLs and their resource values (NSURL `getResourceValue:forKey:error:`), and
+// the default file manager's list of mounted volumes. The stand-in answers from the item the path
 // leads to ("/a/b/." is the folder b): its localized name is its own name, it is hidden when that
 // name begins with ".", and a folder is a package when its extension is one that the Finder shows
 // as a single item. The volumes are those of the mount table, or, in the simulated Mac, the list

@@ -19,7 +19,8 @@ inline constexpr IOOptionBits kIOHIDOptionsTypeSeizeDevice = 1;
 /// An element of a device (IOHIDElementRef).
 class HidElement {
 public:
-  HidElement(std::uint32_t usage_page, std::uint32_t usage) : usage_page_(usage_page), usage_(usage) {}
+  HidElement(std::uint32_t usage_page, std::uint32_t usage)
+      : usage_page_(usage_page), usage_(usage) {}
   /// IOHIDElementGetUsagePage.
   std::uint32_t usage_page() const { return usage_page_; }
   /// IOHIDElementGetUsage.
@@ -48,7 +49,8 @@ private:
 class HidDevice;
 
 /// IOHIDValueCallback: the result, the device that sent the value, and the value.
-using HidValueCallback = std::function<void(IOReturn result, HidDevice* sender, const HidValue& value)>;
+using HidValueCallback =
+    std::function<void(IOReturn result, HidDevice* sender, const HidValue& value)>;
 
 class HidDevice {
   /// Made by `create` alone.

@@ -11,7 +11,7 @@ namespace platform {
 inline constexpr std::uint32_t kSfDataless = 0x40000000;
 
 struct FileStatus {
-  std::uint32_t mode = 0; ///< st_mode: type and permission bits
+  std::uint32_t mode = 0;  ///< st_mode: type and permission bits
   std::int32_t device = 0; ///< st_dev, as the Mac's signed 32-bit device id
   std::uint64_t inode = 0;
   std::uint64_t size = 0;

@@ -10,8 +10,8 @@ namespace platform {
 std::string to_hex(std::span<const unsigned char> bytes);
 
 inline std::string to_hex(std::string_view bytes) {
-  return to_hex(std::span<const unsigned char>(
-      reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+  return to_hex(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                               bytes.size()));
 }
 
 } // namespace platform
