@@ -32,11 +32,7 @@ tl::expected<UniqueDir, int> open_listing(int parent, const char* name) {
   UniqueFd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd)
     return tl::unexpected(errno);
-  DIR* dir = ::fdopendir(fd.get());
-  if (!dir)
-    return tl::unexpected(errno);
-  fd.release(); // the listing owns it now
-  return UniqueDir(dir);
+  return platform::directory_stream(std::move(fd));
 }
 
 /// Calls `visit` with the name of each entry of `dir` whose name is a decimal number (a process,

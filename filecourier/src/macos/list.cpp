@@ -26,11 +26,7 @@ tl::expected<UniqueDir, int> open_listing(const std::string& path) {
   platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd)
     return tl::unexpected(errno);
-  UniqueDir dir(::fdopendir(fd.get()));
-  if (!dir)
-    return tl::unexpected(errno);
-  fd.release(); // the directory stream owns it now
-  return dir;
+  return platform::directory_stream(std::move(fd));
 }
 
 // A listing reports an error with its own text: the fixed sentences of `from_io` are not used.
