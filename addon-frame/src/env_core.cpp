@@ -189,15 +189,12 @@ void EnvCore::handle_acquired() {
 // A copy comes from a live handle, so the count was already above zero and the loop is held.
 void EnvCore::handle_copied() { ++handles_; }
 
+// Through the channel itself, also on the JavaScript thread, so that closures queued before the
+// drop still hold the loop: a handle dropped by the very block that queued a closure must not let
+// the host exit before the closure runs.
 void EnvCore::handle_dropped() {
-  if (handles_.fetch_sub(1) != 1)
-    return;
-  if (on_js_thread()) {
-    sync_ref();
-    return;
-  }
-  // Through the channel itself, so that closures queued before the drop still hold the loop.
-  queue(channel_, nullptr);
+  if (handles_.fetch_sub(1) == 1)
+    queue(channel_, nullptr);
 }
 
 // The channel's thread-safe function holds the loop while any handle lives (JavaScript thread).

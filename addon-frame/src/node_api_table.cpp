@@ -88,6 +88,9 @@ void* symbol(void* process, const char* name) {
 #define ZOL_NODE_API_LOOKUP(name)                                                                  \
   table.name = reinterpret_cast<decltype(&::name)>(symbol(process, #name));
 
+#define ZOL_NODE_API_LOOKUP_OPTIONAL(name)                                                         \
+  table.name = reinterpret_cast<decltype(&::name)>(::dlsym(process, #name));
+
 void bind(napi_env env) {
   void* process = ::dlopen(nullptr, RTLD_NOW);
   void* get_version = process == nullptr ? nullptr : ::dlsym(process, "napi_get_version");
@@ -100,10 +103,14 @@ void bind(napi_env env) {
   bind_group(version, 4, [&] { ZOL_NODE_API_GROUP_4(ZOL_NODE_API_LOOKUP) });
   bind_group(version, 5, [&] { ZOL_NODE_API_GROUP_5(ZOL_NODE_API_LOOKUP) });
   bind_group(version, 6, [&] { ZOL_NODE_API_GROUP_6(ZOL_NODE_API_LOOKUP) });
+  if (version >= 8) {
+    ZOL_NODE_API_OPTIONAL_8(ZOL_NODE_API_LOOKUP_OPTIONAL)
+  }
   // The process handle stays open: the bound functions live as long as the process.
 }
 
 #undef ZOL_NODE_API_LOOKUP
+#undef ZOL_NODE_API_LOOKUP_OPTIONAL
 
 } // namespace
 

@@ -21,7 +21,7 @@ const exportOrder = [
   'dropRefOnThread', 'callRefFromThread', 'background', 'makeCounter', 'liveCounters', 'flood',
   'floodStats', 'uvLoop', 'unexpectedStatus', 'readRefOffThread', 'spinUntilTorn', 'spinState',
   'defaultLoop', 'throwAfterCall', 'watchTeardown', 'teardownState', 'startSlot', 'stopSlot',
-  'slotState',
+  'slotState', 'queueThenDrop',
 ];
 
 // Runs `script` (CommonJS, with `frame` loaded) in a fresh node; returns its output and status.
@@ -209,6 +209,8 @@ test('JsChannel: a live handle keeps the event loop alive until it is dropped', 
     ['frame.holdChannel(200, () => console.log("ran"));', 'ran\n'],
     ['const id = frame.keepChannel(); setTimeout(() => { frame.releaseChannel(id); console.log("released"); }, 50);', 'released\n'],
     ['frame.holdChannel(50); console.log("held");', 'held\n'],
+    // A closure queued before the last handle was dropped, on the JavaScript thread, still runs.
+    ['frame.queueThenDrop(() => console.log("ran"));', 'ran\n'],
     // Dropping one handle leaves the loop held by the other.
     ['frame.holdChannel(200, () => console.log("ran")); frame.releaseChannel(frame.keepChannel());', 'ran\n'],
     ['frame.dropRefOnThread(() => {}); frame.settleFromThread("resolve", "x"); console.log("idle");', 'idle\n'],

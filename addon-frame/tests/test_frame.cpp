@@ -142,6 +142,17 @@ Js<napi_value> queue_here(CallContext& cx) {
   return cx.undefined();
 }
 
+// queueThenDrop(fn): queues one closure that holds no handle, then drops the only handle, all on
+// the JavaScript thread: the closure must still hold the loop until it has run.
+Js<napi_value> queue_then_drop(CallContext& cx) {
+  ZOL_JS_TRY(fn, cx.arg_function(0));
+  auto callback = std::make_shared<JsCallbackRef>(JsCallbackRef::take(cx, *fn));
+  JsChannel channel = JsChannel::acquire(cx);
+  channel.queue([callback](Env env) { (void)callback->call(env, {}); });
+  channel.reset();
+  return cx.undefined();
+}
+
 // queueThrow(value, policy): queues, from a native thread, a closure that throws value, through a
 // channel handle with policy "reject" (the default) or "pending".
 Js<napi_value> queue_throw(CallContext& cx) {
@@ -512,6 +523,7 @@ constexpr addon_frame::FunctionSpec functions[] = {
     {"startSlot", start_slot},
     {"stopSlot", stop_slot},
     {"slotState", slot_state},
+    {"queueThenDrop", queue_then_drop},
 };
 
 } // namespace

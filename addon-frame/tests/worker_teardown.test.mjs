@@ -107,6 +107,12 @@ const cases = [
       addon.flood();
       setTimeout(busy, 20);`,
   },
+  {
+    // The main run loop's own test add-on: torn down with a timer, a source and queued blocks.
+    addon: 'test_main_loop',
+    use: `addon.timerTicks(1, 3, () => done());`,
+    busy: `addon.busy(); busy();`,
+  },
 ];
 
 // The host: a warm-up Worker first (what any Worker leaves behind is not the add-on's), then the

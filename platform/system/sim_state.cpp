@@ -34,6 +34,14 @@ bool state_bool(std::string_view key, bool fallback) {
   return it->get<bool>();
 }
 
+std::optional<std::string> state_string(std::string_view key) {
+  nlohmann::json state = read_state();
+  auto it = state.find(key);
+  if (it == state.end() || !it->is_string())
+    return std::nullopt;
+  return it->get<std::string>();
+}
+
 void append_log(const nlohmann::json& record) {
   std::string path = sim_path("log.jsonl");
   if (path.empty())

@@ -1,7 +1,10 @@
 // Foundation's text, URL resource values and mounted volumes, as the stand-in answers them.
+#include "platform/foundation/locale.h"
 #include "platform/foundation/text.h"
+#include "platform/foundation/thread.h"
 #include "platform/foundation/url_resources.h"
 #include "platform/system/thread_name.h"
+#include "sim/testing/case_name.h"
 #include "sim/testing/sim_root.h"
 
 #include <filesystem>
@@ -101,5 +104,61 @@ TEST(ThreadName, ShortenedToWhatLinuxTakes) {
     EXPECT_STREQ(name, "file browser de");
   }).join();
 }
+
+TEST(Thread, MainThreadIsTheProcessFirstThreadOnly) {
+  EXPECT_TRUE(platform::foundation::is_main_thread());
+  bool on_other = true;
+  std::thread([&] { on_other = platform::foundation::is_main_thread(); }).join();
+  EXPECT_FALSE(on_other);
+}
+
+// The current locale, from the simulated Mac's key or from the process's environment.
+struct LocaleCase {
+  const char* name;
+  const char* state; ///< the JSON of the key `locale`, or none
+  const char* lc_all;
+  const char* lc_messages;
+  const char* lang;
+  const char* identifier;
+};
+
+class CurrentLocale : public testing::TestWithParam<LocaleCase> {};
+
+TEST_P(CurrentLocale, Identifier) {
+  const LocaleCase& c = GetParam();
+  sim::testing::SimRoot sim;
+  if (c.state != nullptr)
+    sim.set_state("locale", c.state);
+  auto set = [](const char* variable, const char* value) {
+    if (value == nullptr)
+      ::unsetenv(variable);
+    else
+      ::setenv(variable, value, 1);
+  };
+  set("LC_ALL", c.lc_all);
+  set("LC_MESSAGES", c.lc_messages);
+  set("LANG", c.lang);
+  EXPECT_EQ(platform::foundation::current_locale_identifier(), c.identifier);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CurrentLocale,
+    testing::Values(
+        LocaleCase{"StateAsItStands", "\"zh-Hans_CN\"", "de_DE.UTF-8", nullptr, nullptr,
+                   "zh-Hans_CN"},
+        LocaleCase{"StateNotAStringIsIgnored", "42", nullptr, nullptr, "fr_FR.UTF-8", "fr_FR"},
+        LocaleCase{"CodeSetDropped", nullptr, "de_DE.UTF-8", nullptr, nullptr, "de_DE"},
+        LocaleCase{"ModifierDropped", nullptr, nullptr, "sv_FI@euro", nullptr, "sv_FI"},
+        LocaleCase{"CodeSetAndModifierDropped", nullptr, nullptr, nullptr, "ca_ES.UTF-8@valencia",
+                   "ca_ES"},
+        LocaleCase{"LanguageAlone", nullptr, nullptr, nullptr, "de", "de"},
+        LocaleCase{"AllBeforeMessagesBeforeLang", nullptr, "it_IT", "es_ES", "en_GB", "it_IT"},
+        LocaleCase{"MessagesBeforeLang", nullptr, nullptr, "es_ES", "en_GB", "es_ES"},
+        LocaleCase{"EmptyCountsAsUnset", nullptr, "", "", "pt_BR.UTF-8", "pt_BR"},
+        LocaleCase{"C", nullptr, "C", nullptr, "de_DE", "en_US_POSIX"},
+        LocaleCase{"CWithCodeSet", nullptr, nullptr, nullptr, "C.UTF-8", "en_US_POSIX"},
+        LocaleCase{"Posix", nullptr, nullptr, nullptr, "POSIX", "en_US_POSIX"},
+        LocaleCase{"NothingSet", nullptr, nullptr, nullptr, nullptr, "en_US_POSIX"}),
+    sim::testing::CaseName{});
 
 } // namespace

@@ -5,6 +5,10 @@
 
 #include "addon_frame/env.h"
 
+namespace platform::cf {
+class MainRunLoop;
+}
+
 #include <memory>
 #include <utility>
 
@@ -50,6 +54,9 @@ public:
   void at_teardown(void (*hook)(Env env));
 
   explicit AddonEnvData(std::shared_ptr<EnvCore> core) : core_(std::move(core)) {}
+
+  /// The environment's main run loop once `main_run_loop` has made it (main_run_loop.h).
+  std::shared_ptr<platform::cf::MainRunLoop> main_run_loop;
 
 private:
   std::shared_ptr<EnvCore> core_;

@@ -36,6 +36,7 @@
 #include "addon_frame/instance_slot.h"
 #include "addon_frame/js_callback_ref.h"
 #include "addon_frame/js_channel.h"
+#include "addon_frame/main_run_loop.h"
 #include "addon_frame/node_api_table.h"
 #include "addon_frame/promise_settler.h"
 #include "addon_frame/registration.h"

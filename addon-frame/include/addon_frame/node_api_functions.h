@@ -151,6 +151,13 @@
   X(napi_set_instance_data)                                                                        \
   X(napi_get_instance_data)
 
+/// Version 8, bound only where the host has it and left null otherwise, so that version 6 stays
+/// enough for everything else: the asynchronous clean-up hooks with which the main run loop
+/// closes its libuv handles as its environment ends.
+#define ZOL_NODE_API_OPTIONAL_8(X)                                                                 \
+  X(napi_add_async_cleanup_hook)                                                                   \
+  X(napi_remove_async_cleanup_hook)
+
 /// Every bound function, in group order.
 #define ZOL_NODE_API_ALL(X)                                                                        \
   ZOL_NODE_API_GROUP_1(X) ZOL_NODE_API_GROUP_4(X) ZOL_NODE_API_GROUP_5(X) ZOL_NODE_API_GROUP_6(X)

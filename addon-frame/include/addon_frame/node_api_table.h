@@ -19,6 +19,7 @@ inline constexpr unsigned required_node_api_version = 6;
 struct NodeApi {
 #define ZOL_NODE_API_MEMBER(name) decltype(&::name) name = nullptr;
   ZOL_NODE_API_ALL(ZOL_NODE_API_MEMBER)
+  ZOL_NODE_API_OPTIONAL_8(ZOL_NODE_API_MEMBER)
 #undef ZOL_NODE_API_MEMBER
   decltype(&::napi_get_version) napi_get_version = nullptr;
 };

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform::sim {
@@ -13,6 +15,9 @@ nlohmann::json read_state();
 
 /// One boolean key of the state, or `fallback` when it is missing or not a boolean.
 bool state_bool(std::string_view key, bool fallback);
+
+/// One string key of the state; none when it is missing or not a string.
+std::optional<std::string> state_string(std::string_view key);
 
 /// Appends `record` to sim/log.jsonl as one line, under a file lock so that processes interleave
 /// whole lines. Without a simulation root the record goes nowhere.
