@@ -1,7 +1,7 @@
 // The add-on frame against plain Node-API, measured in the same run: a no-op function call, and
-// closures queued from 8 native threads (JsChannel against a plain thread-safe function whose
-// calls carry no data). Prints each pair's median times and the ratio frame/plain (1.0 = no
-// overhead). Not part of the test suite.
+// closures queued from 8 native threads (JsChannel, and blocks posted to the main run loop, each
+// against a plain thread-safe function whose calls carry no data). Prints each pair's median
+// times and the ratio frame/plain (1.0 = no overhead). Not part of the test suite.
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { buildDir } from '../../sim/js/simmac.mjs';
@@ -49,3 +49,5 @@ await compare('no-op function call, plain side reading its arguments', 'ns/call'
 const threads = 8, perThread = 100_000;
 await compare(`closures from ${threads} native threads`, 'ns/closure',
   () => timeQueue(bench.channelRun, threads, perThread), () => timeQueue(bench.tsfnRun, threads, perThread));
+await compare(`blocks posted to the main run loop from ${threads} native threads`, 'ns/block',
+  () => timeQueue(bench.mainLoopRun, threads, perThread), () => timeQueue(bench.tsfnRun, threads, perThread));

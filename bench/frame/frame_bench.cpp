@@ -1,5 +1,6 @@
 // frame_bench: the add-on frame's two hot paths beside the same operations through plain
-// Node-API, for frame.bench.mjs: a no-op function call, and closures queued from native threads.
+// Node-API, for frame.bench.mjs: a no-op function call, and closures queued from native threads
+// (through the channel and through the main run loop).
 #include "addon_frame/addon_frame.h"
 
 #include <atomic>
@@ -67,6 +68,32 @@ Js<napi_value> channel_run(CallContext& cx) {
   return promise;
 }
 
+// The same through the main run loop: blocks posted from the threads run outside JavaScript, and
+// the last one settles the promise through the run's channel.
+Js<napi_value> main_loop_run(CallContext& cx) {
+  ZOL_JS_TRY(threads, cx.arg_number(0));
+  ZOL_JS_TRY(per_thread, cx.arg_number(1));
+  ZOL_JS_TRY(loop, addon_frame::main_run_loop(cx));
+  napi_value promise = nullptr;
+  long total = static_cast<long>(*threads) * static_cast<long>(*per_thread);
+  auto run = std::make_shared<ChannelRun>(
+      ChannelRun{total, PromiseSettler::create(cx, &promise), JsChannel::acquire(cx)});
+  std::vector<std::jthread> workers;
+  for (int t = 0; t < static_cast<int>(*threads); ++t)
+    workers.emplace_back([loop = *loop, raw = run.get(), n = static_cast<long>(*per_thread)] {
+      for (long i = 0; i < n; ++i)
+        loop->post([raw] {
+          if (--raw->remaining == 0)
+            raw->channel.queue(
+                [raw](Env env) { std::move(raw->done).resolve(env, env.undefined()); });
+        });
+    });
+  // The threads are joined here; the run is freed with the closure that resolves the promise.
+  workers.clear();
+  (*loop)->post([run] { run->channel.queue([run](Env) {}); });
+  return promise;
+}
+
 // The same through one plain thread-safe function per run.
 struct TsfnRun {
   long remaining;
@@ -110,6 +137,7 @@ napi_value tsfn_run(napi_env env, napi_callback_info info) {
 constexpr addon_frame::FunctionSpec functions[] = {
     {"noopFrame", noop_frame},
     {"channelRun", channel_run},
+    {"mainLoopRun", main_loop_run},
 };
 
 void set_plain(napi_env env, napi_value exports, const char* name, napi_callback body) {
