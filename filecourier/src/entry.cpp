@@ -87,9 +87,6 @@ bool is_reserved_device_name(std::string_view name) {
          digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
-namespace {
-
-// The name as a quoted string with its quotes, backslashes and control characters escaped.
 std::string quoted(std::string_view name) {
   std::string out = "\"";
   for_each_char(name, [&](char32_t c, std::string_view bytes) {
@@ -124,8 +121,6 @@ std::string quoted(std::string_view name) {
   });
   return out + "\"";
 }
-
-} // namespace
 
 tl::expected<void, Failure> check_new_name(std::string_view name) {
   std::optional<std::string_view> phrase;

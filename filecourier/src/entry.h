@@ -40,6 +40,9 @@ struct NameRules {
 /// without an extension.
 bool is_reserved_device_name(std::string_view name);
 
+/// The text as a quoted string with its quotes, backslashes and control characters escaped.
+std::string quoted(std::string_view text);
+
 /// A name the user typed for an item: no "/", and the POSIX rules. The failure's kind is
 /// `InvalidPath` and its message the quoted name and the phrase.
 tl::expected<void, Failure> check_new_name(std::string_view name);

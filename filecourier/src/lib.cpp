@@ -2,9 +2,11 @@
 // key order of the exports object. Registration starts nothing: no instance, thread or key.
 #include "addon_frame/registration.h"
 #include "entry_js.h"
+#include "macos/group_js.h"
 #include "macos/list_js.h"
 #include "macos/queue.h"
 #include "macos/read_js.h"
+#include "macos/upload_js.h"
 #include "not_available.h"
 
 namespace {

@@ -50,41 +50,6 @@ Js<napi_value> functions_arg(CallContext& cx, std::size_t first, std::size_t cou
 
 } // namespace
 
-Js<napi_value> build_transfer_group_js(CallContext& cx) {
-  if (!id_arg(cx, 0, "build_id") || !handles_arg(cx, 1) || !cx.arg_string(2) ||
-      !functions_arg(cx, 3, 2))
-    return pending;
-  return answer(cx, BeforeStart::Throws);
-}
-
-Js<napi_value> check_upload_js(CallContext& cx) {
-  if (!handle_arg(cx, 0) || !entries_arg(cx, 1))
-    return pending;
-  return answer(cx, BeforeStart::Rejects);
-}
-
-Js<napi_value> begin_upload_js(CallContext& cx) {
-  if (!id_arg(cx, 0, "request_id") || !handle_arg(cx, 1) || !entries_arg(cx, 2) ||
-      !functions_arg(cx, 3, 4))
-    return pending;
-  return answer(cx, BeforeStart::Throws);
-}
-
-Js<napi_value> write_file_chunk_js(CallContext& cx) {
-  if (!id_arg(cx, 0, "transfer_id") || !id_arg(cx, 1, "request_id") ||
-      !id_arg(cx, 2, "file_index") || !number_arg(cx, 3, "offset", kMaxOffset) ||
-      !handle_arg(cx, 4))
-    return pending;
-  // The digest is optional: anything but a Buffer in its place means none, without an error.
-  return answer(cx, BeforeStart::Rejects);
-}
-
-Js<napi_value> keep_upload_js(CallContext& cx) {
-  if (!id_arg(cx, 0, "request_id"))
-    return pending;
-  return answer(cx, BeforeStart::DoesNothing);
-}
-
 Js<napi_value> rename_item_js(CallContext& cx) {
   if (!handle_arg(cx, 0) || !cx.arg_string(1))
     return pending;
@@ -95,12 +60,6 @@ Js<napi_value> delete_items_js(CallContext& cx) {
   if (!handles_arg(cx, 0))
     return pending;
   return answer(cx, BeforeStart::Rejects);
-}
-
-Js<napi_value> abort_upload_js(CallContext& cx) {
-  if (!id_arg(cx, 0, "request_id"))
-    return pending;
-  return answer(cx, BeforeStart::DoesNothing);
 }
 
 Js<napi_value> begin_send_js(CallContext& cx) {

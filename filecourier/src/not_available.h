@@ -1,4 +1,4 @@
-// The functions whose work (uploads, sends, group builds, rename and the Trash) has not arrived in
+// The functions whose work (sends, rename and the Trash) has not arrived in
 // this build yet. Each reads and checks its arguments exactly as it will, answers as it will
 // before `start`, and otherwise fails with "not available yet": a thrown Error, or for the
 // promise functions a rejection in a later turn.
@@ -10,14 +10,8 @@ namespace filecourier {
 
 inline constexpr const char* kNotAvailable = "not available yet";
 
-addon_frame::Js<napi_value> build_transfer_group_js(addon_frame::CallContext& cx);
-addon_frame::Js<napi_value> check_upload_js(addon_frame::CallContext& cx);
-addon_frame::Js<napi_value> begin_upload_js(addon_frame::CallContext& cx);
-addon_frame::Js<napi_value> write_file_chunk_js(addon_frame::CallContext& cx);
-addon_frame::Js<napi_value> keep_upload_js(addon_frame::CallContext& cx);
 addon_frame::Js<napi_value> rename_item_js(addon_frame::CallContext& cx);
 addon_frame::Js<napi_value> delete_items_js(addon_frame::CallContext& cx);
-addon_frame::Js<napi_value> abort_upload_js(addon_frame::CallContext& cx);
 addon_frame::Js<napi_value> begin_send_js(addon_frame::CallContext& cx);
 addon_frame::Js<napi_value> send_request_js(addon_frame::CallContext& cx);
 addon_frame::Js<napi_value> send_room_js(addon_frame::CallContext& cx);

@@ -141,9 +141,9 @@ test('start, start again, stop, stop again', async () => {
   assert.throws(() => fc.start(), (e) => e.message === 'already running' && !('kind' in e));
   try {
     // Functions still to come check their arguments, then say so.
-    for (const name of [...THROWS.filter((n) => n !== 'listDirectory'), 'keepUpload', 'abortUpload', 'sendRoom', 'abortSend'])
+    for (const name of [...THROWS.filter((n) => !['listDirectory', 'buildTransferGroup', 'beginUpload'].includes(n)), 'sendRoom', 'abortSend'])
       assert.throws(() => fc[name](...CALLS[name]), { message: 'not available yet' }, name);
-    for (const name of REJECTS.filter((n) => n !== 'describeFolder'))
+    for (const name of REJECTS.filter((n) => !['describeFolder', 'checkUpload', 'writeFileChunk'].includes(n)))
       await rejectsLater(fc[name](...CALLS[name]), 'not available yet');
     assert.equal(fc.cancelListDirectory(12345), undefined);
     assert.equal(fc.cancelBuildTransferGroup(12345), undefined);

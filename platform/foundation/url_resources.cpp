@@ -59,6 +59,28 @@ std::string unescape_mount_field(std::string_view field) {
   return out;
 }
 
+// The name of the volume listed under "volumes" of sim/state.json whose root is the folder at
+// `path` (the same device and inode): the Finder calls a volume's root by the volume's name.
+std::optional<std::string> listed_volume_name(const std::string& path) {
+  nlohmann::json state = platform::sim::read_state();
+  auto volumes = state.find("volumes");
+  if (volumes == state.end() || !volumes->is_array())
+    return std::nullopt;
+  struct stat folder {};
+  if (::stat(path.c_str(), &folder) != 0)
+    return std::nullopt;
+  for (const nlohmann::json& v : *volumes) {
+    if (!v.is_object() || !v.contains("path") || !v["path"].is_string() || !v.contains("name") ||
+        !v["name"].is_string())
+      continue;
+    struct stat root {};
+    if (::stat(v["path"].get<std::string>().c_str(), &root) == 0 && root.st_dev == folder.st_dev &&
+        root.st_ino == folder.st_ino)
+      return v["name"].get<std::string>();
+  }
+  return std::nullopt;
+}
+
 } // namespace
 
 Url Url::file_url_with_path(std::string path) { return Url(std::move(path)); }
@@ -97,6 +119,9 @@ std::optional<ResourceValue> Url::resource_value(ResourceKey key) const {
   std::string name = item_name(path_);
   switch (key) {
   case ResourceKey::LocalizedName:
+    if (is_directory())
+      if (std::optional<std::string> volume = listed_volume_name(path_))
+        return *volume;
     if (name.empty())
       return std::nullopt;
     return std::string(name);

@@ -28,7 +28,15 @@ constexpr std::string_view kHelp =
     "{\"id\":1,\"x\":0,\"y\":0,\"width\":1440,\"height\":900}\n"
     "                               an array of such objects, the first one the main display\n"
     "  volumes               absent: the mount table; else an array of {\"path\",\"name\"} "
-    "objects\n";
+    "objects\n"
+    "                               (a listed volume's root folder is called by its name)\n"
+    "  fileSystemTypes       absent: the mount table's types; else an object from a mount's\n"
+    "                               absolute path to the type name statfs gives at or below it\n"
+    "                               (\"apfs\", \"hfs\", ...); the longest path that holds wins\n"
+    "  locale                absent: from LC_ALL, LC_MESSAGES, LANG, the first one set\n"
+    "                               (\"de_DE.UTF-8\" gives \"de_DE\", \"C\" and \"POSIX\" give\n"
+    "                               \"en_US_POSIX\"); else a string, the current locale's\n"
+    "                               identifier as it stands (\"fr_CA\")\n";
 
 bool write_state(const nlohmann::json& state) {
   std::string path = platform::sim_path("state.json");

@@ -1,5 +1,6 @@
 #include "macos/list.h"
 
+#include "macos/file_times.h"
 #include "macos/foundation.h"
 #include "path_parts.h"
 #include "platform/foundation/text.h"
@@ -31,13 +32,6 @@ tl::expected<UniqueDir, int> open_listing(const std::string& path) {
 
 // A listing reports an error with its own text: the fixed sentences of `from_io` are not used.
 Failure listing_failure(const IoError& error) { return Failure(from_io(error).kind, error.text()); }
-
-std::optional<double> modified_millis(const platform::FileStatus& status) {
-  if (status.modified_seconds < 0)
-    return std::nullopt;
-  return static_cast<double>(status.modified_seconds * 1000 +
-                             status.modified_nanoseconds / 1000000);
-}
 
 // Hidden by Foundation's word when it has one, else by the dot rule.
 bool is_hidden(const std::optional<Url>& url, std::string_view name,

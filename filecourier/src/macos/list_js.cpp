@@ -77,15 +77,14 @@ Js<napi_value> list_directory_js(CallContext& cx) {
   ZOL_JS_TRY(on_error, callback_arg(cx, 3));
   addon_frame::JsChannel channel = addon_frame::JsChannel::acquire(cx);
 
-  EngineSlot::Running instance = EngineSlot::running();
-  if (!instance)
-    return cx.throw_error("not running");
-  SharedFlag cancel = instance->register_cancel(CancelKey{CancelKey::Kind::List, *id});
-  auto sent = instance->send(ListDirectory{*id, std::move(*handle), std::move(*on_page),
-                                           std::move(*on_error), std::move(channel), cancel});
-  if (!sent)
-    return cx.throw_error(sent.error());
-  return cx.undefined();
+  return send_cancellable(cx, CancelKey{CancelKey::Kind::List, *id}, [&](SharedFlag cancel) {
+    return ListDirectory{*id,
+                         std::move(*handle),
+                         std::move(*on_page),
+                         std::move(*on_error),
+                         std::move(channel),
+                         std::move(cancel)};
+  });
 }
 
 Js<napi_value> cancel_list_directory_js(CallContext& cx) {

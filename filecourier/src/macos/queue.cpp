@@ -1,7 +1,9 @@
 #include "macos/queue.h"
 
 #include "js_args.h"
+#include "macos/group_js.h"
 #include "macos/list_js.h"
+#include "macos/upload_js.h"
 
 namespace filecourier {
 
@@ -12,8 +14,15 @@ template <class... Arms> struct Overloaded : Arms... { using Arms::operator()...
 } // namespace
 
 void handle_request(WorkerState& state, Request&& request) {
-  std::visit(Overloaded{[&](ListDirectory&& r) { handle_list_directory(state, std::move(r)); }},
-             std::move(request));
+  std::visit(
+      Overloaded{[&](ListDirectory&& r) { handle_list_directory(state, std::move(r)); },
+                 [&](BuildTransferGroup&& r) { handle_build_transfer_group(state, std::move(r)); },
+                 [&](BeginUpload&& r) { handle_begin_upload(state, std::move(r)); },
+                 [&](WriteFileChunk&& r) { handle_write_file_chunk(state, std::move(r)); },
+                 [&](CheckUpload&& r) { handle_check_upload(state, std::move(r)); },
+                 [&](KeepUpload&& r) { handle_keep_upload(state, std::move(r)); },
+                 [&](AbortUpload&& r) { handle_abort_upload(state, std::move(r)); }},
+      std::move(request));
 }
 
 Instance::Instance()

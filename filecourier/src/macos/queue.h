@@ -10,6 +10,8 @@
 #include "entry.h"
 #include "js_args.h"
 #include "macos/handle.h"
+#include "macos/upload_fs.h"
+#include "macos/upload_requests.h"
 #include "macos/worker.h"
 
 #include <memory>
@@ -18,6 +20,7 @@
 #include <string>
 #include <tl/expected.hpp>
 #include <variant>
+#include <vector>
 
 namespace filecourier {
 
@@ -30,17 +33,29 @@ struct ListDirectory {
   SharedFlag cancel;
 };
 
-/// One queued JavaScript operation. The kinds of uploads, sends, group builds, rename and Trash
-/// join here, in their fixed order after `ListDirectory`, as those operations arrive.
-using Request = std::variant<ListDirectory>;
+struct BuildTransferGroup {
+  std::uint32_t build_id;
+  std::vector<Handle> handles; ///< the selection, in the caller's order
+  NameRules rules;
+  SharedCallback on_built;
+  SharedCallback on_error;
+  addon_frame::JsChannel channel;
+  SharedFlag cancel;
+};
+
+/// One queued JavaScript operation. The kinds of sends, rename and Trash join here, in their
+/// fixed order among these, as those operations arrive.
+using Request = std::variant<ListDirectory, BuildTransferGroup, BeginUpload, WriteFileChunk,
+                             CheckUpload, KeepUpload, AbortUpload>;
 
 /// What a worker thread owns; only that thread touches it.
 struct WorkerState {
   WorkerState(SharedFlag stop, std::shared_ptr<CancelMap> cancels)
-      : stop(std::move(stop)), cancels(std::move(cancels)) {}
+      : stop(std::move(stop)), cancels(std::move(cancels)), uploads(std::make_unique<FsUpload>()) {}
 
   SharedFlag stop;
   std::shared_ptr<CancelMap> cancels;
+  UploadSessions uploads;
 };
 
 /// Runs one request to its end on the worker thread.
@@ -75,6 +90,19 @@ private:
 /// flags and closes queues, which it does once the lock is let go.
 using EngineSlot =
     addon_frame::InstanceSlot<Instance, std::shared_mutex, addon_frame::EndsAt::after_unlock>;
+
+/// Queues the request that `make(cancel flag)` builds, under a fresh cancel flag for `key`:
+/// throws "not running" without an instance, and the queue's text when it takes no more requests.
+template <class Make>
+addon_frame::Js<napi_value> send_cancellable(addon_frame::CallContext& cx, CancelKey key,
+                                             Make make) {
+  EngineSlot::Running instance = EngineSlot::running();
+  if (!instance)
+    return cx.throw_error("not running");
+  if (auto sent = instance->send(make(instance->register_cancel(key))); !sent)
+    return cx.throw_error(sent.error());
+  return cx.undefined();
+}
 
 /// A cancel function: reads the id, then raises the flag under (kind, id) if the instance runs and
 /// the map holds one; an unknown id, or no instance, is ignored.

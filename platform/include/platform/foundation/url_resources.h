@@ -2,7 +2,8 @@
 // the default file manager's list of mounted volumes. The stand-in answers from the item the path
 // leads to ("/a/b/." is the folder b): its localized name is its own name, it is hidden when that
 // name begins with ".", and a folder is a package when its extension is one that the Finder shows
-// as a single item. The volumes are those of the mount table, or, in the simulated Mac, the list
+// as a single item; the root folder of a volume that the simulated Mac lists is called by the
+// volume's name. The volumes are those of the mount table, or, in the simulated Mac, the list
 // under the key "volumes" of sim/state.json ({"path","name"} objects) when that key is present.
 #pragma once
 

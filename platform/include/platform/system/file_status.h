@@ -11,8 +11,8 @@ namespace platform {
 inline constexpr std::uint32_t kSfDataless = 0x40000000;
 
 struct FileStatus {
-  std::uint32_t mode = 0;  ///< st_mode: type and permission bits
-  std::int32_t device = 0; ///< st_dev, as the Mac's signed 32-bit device id
+  std::uint32_t mode = 0;   ///< st_mode: type and permission bits
+  std::uint64_t device = 0; ///< st_dev in full: two devices may differ only above 32 bits
   std::uint64_t inode = 0;
   std::uint64_t size = 0;
   std::int64_t modified_seconds = 0; ///< st_mtimespec
@@ -25,5 +25,8 @@ struct FileStatus {
 /// `fstatat(folder, name, ...)`, following a final symbolic link when `follow` is true. The error
 /// is the errno value.
 tl::expected<FileStatus, int> file_status_at(int folder, const char* name, bool follow);
+
+/// `fstat` of an open descriptor. The error is the errno value.
+tl::expected<FileStatus, int> file_status(int descriptor);
 
 } // namespace platform
