@@ -43,8 +43,9 @@ let nextId = 1;
 async function timeUpload(peer, destination) {
   const id = nextId++;
   const start = process.hrtime.bigint();
-  await peer.upload(fc, id, destination);
+  const { how, log } = await peer.upload(fc, id, destination);
   const took = seconds(start);
+  if (how !== 'complete') throw new Error(`the upload ended ${how}: ${JSON.stringify(log.at(-1))}`);
   fc.keepUpload(id);
   return took;
 }

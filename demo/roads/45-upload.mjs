@@ -26,7 +26,10 @@ function tree(folder, depth = 1) {
   return lines;
 }
 
-const show = (event) => console.log(`  ${event[0]}(${event.slice(1).join(', ')})`);
+// Each callback of the upload, and each chunk the engine refused, as it comes.
+const show = (event) => {
+  if (event[0] !== 'taken') console.log(`  ${event[0]}(${event.slice(1).join(', ')})`);
+};
 
 export async function run() {
   const mac = new SimMac();
@@ -63,9 +66,11 @@ export async function run() {
       { path: 'Drafts/letter.txt', data: 'Dear peer,\n' },
     ]);
     console.log('upload 2, from a peer whose bytes change on the way:');
-    await broken
-      .upload(fc, 2, destination, { onEvent: show, answer: (chunk) => ({ ...chunk, data: Buffer.from('Dear pear,\n') }) })
-      .catch((e) => console.log(`  writeFileChunk failed: ${e.kind}: ${e.message}`));
+    const changed = Buffer.from('Dear pear,\n');
+    await broken.upload(fc, 2, destination, {
+      onEvent: show,
+      answer: (request, bytes) => [{ offset: request.offset, bytes: changed, digest: broken.items[1].digest }],
+    });
     console.log(`  "Drafts" left behind: ${readdirSync(home).includes('Drafts')}`);
   } finally {
     fc.stop();

@@ -60,43 +60,59 @@ export class SimPeer {
 
   /**
    * Uploads the group into the folder of `destination` (a handle) through `fc` (filecourier) as
-   * upload `id`. Resolves once the upload has completed, with every callback in the order it came
-   * (`[name, ...arguments]`); rejects with the failure when it was refused or one of its chunks
-   * failed. `answer(request)` may change what is sent for a request (`{ data, digest }`), to play
-   * a peer that goes wrong; `onEvent` sees each callback as it comes.
+   * upload `id`, answering each request at once, in order, as the host does. Resolves with how it
+   * ended ('complete' once every chunk has settled, 'rejected', or 'failed' at the first chunk
+   * refused) and every callback and settled chunk in the order it came (`['request', id, number,
+   * fileIndex, offset, length]`, `['taken', number]`, `['failed', number, kind, message]`, ...).
+   * `answer(request, bytes)` may give other chunks for a request (`[{ offset, bytes, digest }]`),
+   * to play a peer that goes wrong; `onRequest(request)` runs first and may return false to leave
+   * the request unanswered; `onEvent` sees each record as it comes.
    */
-  upload(fc, id, destination, { answer, onEvent } = {}) {
-    const events = [];
-    const seen = (event) => {
-      events.push(event);
-      onEvent?.(event);
+  upload(fc, id, destination, { answer, onRequest, onEvent } = {}) {
+    const log = [];
+    const note = (record) => {
+      log.push(record);
+      onEvent?.(record);
     };
-    return new Promise((resolve, reject) => {
-      const fail = (error) => {
-        for (const index of this.descriptors.keys()) this.forget(index);
-        error.events = events;
-        reject(error);
+    const settling = [];
+    return new Promise((resolve) => {
+      const done = (how) => {
+        for (const index of [...this.descriptors.keys()]) this.forget(index);
+        resolve({ how, log });
+      };
+      const give = (request) => {
+        const { number, fileIndex, offset, length } = request;
+        const item = this.items[fileIndex];
+        const bytes = this.read(fileIndex, offset, length);
+        const chunks = answer?.(request, bytes) ?? [
+          { offset, bytes, digest: offset + length === item.size ? item.digest : undefined },
+        ];
+        return Promise.all(chunks.map((chunk) =>
+          fc.writeFileChunk(id, number, fileIndex, chunk.offset, chunk.bytes, chunk.digest).then(
+            () => note(['taken', number]),
+            (e) => {
+              note(['failed', number, e.kind, e.message]);
+              done('failed');
+            })));
       };
       fc.beginUpload(
         id,
         destination,
         this.entries(),
-        (uploadId) => seen(['accepted', uploadId]),
-        (uploadId, kind, message) => {
-          seen(['rejected', uploadId, kind, message]);
-          fail(Object.assign(new Error(message), { kind }));
+        (gotId) => note(['accepted', gotId]),
+        (gotId, kind, message) => {
+          note(['rejected', gotId, kind, message]);
+          done('rejected');
         },
-        (uploadId, requestId, fileIndex, offset, length) => {
-          seen(['request', uploadId, requestId, fileIndex, offset, length]);
-          const item = this.items[fileIndex];
-          let chunk = { data: this.read(fileIndex, offset, length) };
-          if (offset + length === item.size) chunk.digest = item.digest;
-          if (answer) chunk = answer({ requestId, fileIndex, offset, length, ...chunk });
-          fc.writeFileChunk(uploadId, requestId, fileIndex, offset, chunk.data, chunk.digest).catch(fail);
+        (gotId, number, fileIndex, offset, length) => {
+          note(['request', gotId, number, fileIndex, offset, length]);
+          const request = { number, fileIndex, offset, length };
+          if (onRequest?.(request) !== false) settling.push(give(request));
         },
-        (uploadId) => {
-          seen(['complete', uploadId]);
-          resolve(events);
+        (gotId) => {
+          note(['complete', gotId]);
+          // The chunk that completed the upload settles after onComplete.
+          Promise.all(settling).then(() => done('complete'));
         },
       );
     });
