@@ -17,9 +17,7 @@ function listing(fc, id, handle) {
 }
 
 export async function run() {
-  const mac = new SimMac();
-  const previousRoot = process.env.ZOL_SIM_ROOT;
-  mac.enter();
+  const mac = new SimMac().enter();
   const fc = loadAddon('filecourier');
   try {
     const home = mac.at(`Users/${os.userInfo().username}`);
@@ -56,8 +54,6 @@ export async function run() {
     await listing(fc, 6, reports.handle).catch((e) => console.log(`a handle from before the latest start: ${e.message}`));
   } finally {
     fc.stop();
-    if (previousRoot === undefined) delete process.env.ZOL_SIM_ROOT;
-    else process.env.ZOL_SIM_ROOT = previousRoot;
     mac.close();
   }
 }

@@ -32,9 +32,7 @@ const show = (event) => {
 };
 
 export async function run() {
-  const mac = new SimMac();
-  const previousRoot = process.env.ZOL_SIM_ROOT;
-  mac.enter();
+  const mac = new SimMac().enter();
   const fc = loadAddon('filecourier');
   try {
     const home = mac.at(`Users/${os.userInfo().username}`);
@@ -74,8 +72,6 @@ export async function run() {
     console.log(`  "Drafts" left behind: ${readdirSync(home).includes('Drafts')}`);
   } finally {
     fc.stop();
-    if (previousRoot === undefined) delete process.env.ZOL_SIM_ROOT;
-    else process.env.ZOL_SIM_ROOT = previousRoot;
     mac.close();
   }
 }

@@ -30,8 +30,9 @@ export class SimMac {
     this.env = { ...process.env, ZOL_SIM_ROOT: this.root };
   }
 
-  /** Makes this process itself live in the simulated Mac (for add-ons loaded here). */
+  /** Makes this process itself live in the simulated Mac (for add-ons loaded here) until `close`. */
   enter() {
+    this.previousRoot ??= { root: process.env.ZOL_SIM_ROOT };
     process.env.ZOL_SIM_ROOT = this.root;
     return this;
   }
@@ -87,5 +88,10 @@ export class SimMac {
   close() {
     for (const child of this.children) if (child.exitCode === null) child.kill('SIGKILL');
     rmSync(this.root, { recursive: true, force: true });
+    if (this.previousRoot !== undefined) {
+      if (this.previousRoot.root === undefined) delete process.env.ZOL_SIM_ROOT;
+      else process.env.ZOL_SIM_ROOT = this.previousRoot.root;
+      this.previousRoot = undefined;
+    }
   }
 }
