@@ -158,14 +158,14 @@ for (const replacement of REPLACEMENTS) {
     const { dir, handle } = await freshDestination();
     const target = path.join(dir, 'f.txt');
     let replaced;
+    // The chunk goes only once the replacement is in place.
     const { how, log } = await upload(fc, nextId++, handle, [{ path: 'f.txt', data: Buffer.from('theirs') }], {
-      answer: (r, d) => {
-        replaced = replacement.replace(target);
+      answer: async (r, d) => {
+        replaced = await replacement.replace(target);
         return [{ offset: 0, bytes: d, digest: sha256(d) }];
       },
-      onRequest: () => true,
-    }).then(async (result) => ({ ...result, replaced: await replaced }));
-    if (!(await replaced)) return t.skip('the file system gave the replacement another inode number');
+    });
+    if (!replaced) return t.skip('the file system gave the replacement another inode number');
     assert.equal(how, 'failed');
     assert.deepEqual(log.at(-1), ['failed', 0, replacement.kind, replacement.message(target)]);
     if (replacement.left) assert.equal(readFileSync(target, 'utf8'), replacement.left);

@@ -64,8 +64,8 @@ export class SimPeer {
    * ended ('complete' once every chunk has settled, 'rejected', or 'failed' at the first chunk
    * refused) and every callback and settled chunk in the order it came (`['request', id, number,
    * fileIndex, offset, length]`, `['taken', number]`, `['failed', number, kind, message]`, ...).
-   * `answer(request, bytes)` may give other chunks for a request (`[{ offset, bytes, digest }]`),
-   * to play a peer that goes wrong; `onRequest(request)` runs first and may return false to leave
+   * `answer(request, bytes)` may give other chunks for a request (`[{ offset, bytes, digest }]`,
+   * or a promise of them), to play a peer that goes wrong; `onRequest(request)` runs first and may return false to leave
    * the request unanswered; `onEvent` sees each record as it comes.
    */
   upload(fc, id, destination, { answer, onRequest, onEvent } = {}) {
@@ -80,20 +80,26 @@ export class SimPeer {
         for (const index of [...this.descriptors.keys()]) this.forget(index);
         resolve({ how, log });
       };
+      // Requests are answered in the order they came, also when an answer takes a while.
+      let answered = Promise.resolve();
       const give = (request) => {
         const { number, fileIndex, offset, length } = request;
         const item = this.items[fileIndex];
         const bytes = this.read(fileIndex, offset, length);
-        const chunks = answer?.(request, bytes) ?? [
-          { offset, bytes, digest: offset + length === item.size ? item.digest : undefined },
-        ];
-        return Promise.all(chunks.map((chunk) =>
-          fc.writeFileChunk(id, number, fileIndex, chunk.offset, chunk.bytes, chunk.digest).then(
-            () => note(['taken', number]),
-            (e) => {
-              note(['failed', number, e.kind, e.message]);
-              done('failed');
-            })));
+        const sent = answered.then(async () => {
+          const chunks = (await answer?.(request, bytes)) ?? [
+            { offset, bytes, digest: offset + length === item.size ? item.digest : undefined },
+          ];
+          return chunks.map((chunk) =>
+            fc.writeFileChunk(id, number, fileIndex, chunk.offset, chunk.bytes, chunk.digest).then(
+              () => note(['taken', number]),
+              (e) => {
+                note(['failed', number, e.kind, e.message]);
+                done('failed');
+              }));
+        });
+        answered = sent;
+        return sent.then((settled) => Promise.all(settled));
       };
       fc.beginUpload(
         id,
