@@ -1,7 +1,10 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { mkdirSync, symlinkSync, writeFileSync, utimesSync, chmodSync } from 'node:fs';
-import { folderOf, handleOf, listing, login, setUp } from './helpers.mjs';
+import { createInterface } from 'node:readline';
+import { program } from '../../sim/js/simmac.mjs';
+import { folderOf, handleOf, listing, login, setUp, threads } from './helpers.mjs';
 
 const { mac, fc, home } = setUp();
 before(() => fc.start());
@@ -161,4 +164,53 @@ test('cancel ends a running build with only onError; a listing does not wait beh
   assert.deepEqual(b, { error: { kind: 'cancelled', message: 'the copy was cancelled' } });
   assert.equal(l.pages.at(-1).last, true);
   assert.equal(order[0], 'listing');
+});
+
+/** Holds the first opening of `file` (`open_gate`): `ready` and `opened` resolve true once the
+ * file is watched and once an open waits there (false if the gate ended first), `release` lets
+ * the open go on, `ended` gives the gate's exit status (77: no fanotify permission events here). */
+function openGate(file) {
+  const child = spawn(program('open_gate'), [file], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const said = new Map();
+  for (const word of ['ready', 'opened']) {
+    let resolve;
+    said.set(word, { promise: new Promise((r) => (resolve = r)), resolve });
+  }
+  createInterface({ input: child.stdout }).on('line', (line) => said.get(line)?.resolve(true));
+  const ended = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  ended.then(() => said.forEach((w) => w.resolve(false)));
+  return { ready: said.get('ready').promise, opened: said.get('opened').promise, release: () => child.stdin.end('\n'), ended };
+}
+
+test('a build held inside its walk: cancel gives only onError, stop gives nothing', async (t) => {
+  const docs = folderOf(mac, `Users/${login}/Held/Docs`, 3);
+  writeFileSync(`${docs}/../after.txt`, ''); // an item after the held one, whatever the folder's order
+  const cases = [
+    { name: 'cancelBuildTransferGroup', act: (id) => fc.cancelBuildTransferGroup(id), calls: [{ error: { kind: 'cancelled', message: 'the copy was cancelled' } }] },
+    { name: 'stop', act: () => fc.stop(), calls: [] },
+  ];
+  for (const [i, c] of cases.entries())
+    await t.test(c.name, async (t) => {
+      const handles = await selected('Held', ['Docs', 'after.txt']);
+      const gate = openGate(`${docs}/f0`);
+      if (!(await gate.ready)) {
+        assert.equal(await gate.ended, 77);
+        return t.skip('no fanotify permission events here');
+      }
+      const id = 40 + i;
+      const calls = [];
+      fc.buildTransferGroup(id, handles, 'windows', (entries) => calls.push({ entries }), (kind, message) => calls.push({ error: { kind, message } }));
+      assert.equal(await gate.opened, true);
+      const running = threads();
+      c.act(id);
+      gate.release();
+      assert.equal(await gate.ended, 0);
+      if (c.name === 'stop') {
+        await mac.until(() => threads() <= running - 2, { what: 'the stopped workers to end' });
+        fc.start();
+      }
+      // The main worker runs this build after the held one: whatever that delivered came first.
+      assert.deepEqual(await build(id + 10, []), { entries: [], handles: [], skipped: [] });
+      assert.deepEqual(calls, c.calls);
+    });
 });

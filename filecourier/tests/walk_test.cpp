@@ -1,5 +1,6 @@
 // The group build's walk over real folders: what it takes, what it leaves out and why, its limits,
 // other volumes, and folders swapped for links while it runs.
+#include "fixtures/open_gate.h"
 #include "macos/handle.h"
 #include "macos/walk.h"
 #include "platform/system/unique_fd.h"
@@ -10,9 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sched.h>
-#include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -250,6 +249,28 @@ TEST(WalkNames, OfTwoNamesApartFromCaseTheOneMetSecondIsLeftOut) {
                                      "the same item"});
 }
 
+TEST(WalkNames, APathWithANulByteMeetsTheChecksInTheirOrder) {
+  sim::testing::SimRoot sim;
+  fs::create_directories(sim.at("/F"));
+  // In the last component the name rules find a control character; above it the path cannot be
+  // examined.
+  const std::string in_name("/a\0b", 4);
+  const std::string above(sim.at("/a") + std::string("\0b/c", 4));
+  auto group = build({in_name, above, sim.at("/F")});
+  ASSERT_TRUE(group) << group.error().message;
+  EXPECT_EQ(paths_of(*group), std::vector<std::string>{"F/"});
+  ASSERT_EQ(group->skipped.size(), 2u);
+  EXPECT_EQ(group->skipped[0].path, std::string("a\0b", 3));
+  EXPECT_EQ(group->skipped[0].reason, "has a control character in its name");
+  EXPECT_EQ(group->skipped[1].path, "c");
+  EXPECT_EQ(group->skipped[1].reason, "the path holds a NUL byte");
+  // The cancel flag comes before both.
+  std::atomic<bool> cancel{true};
+  auto cancelled = build_group(handles_of({above}), NameRules{}, cancel);
+  ASSERT_FALSE(cancelled);
+  EXPECT_EQ(cancelled.error().kind, Kind::Cancelled);
+}
+
 TEST(WalkCancel, ARaisedFlagEndsTheBuildAtItsFirstItem) {
   sim::testing::SimRoot sim;
   fs::create_directories(sim.at("/F"));
@@ -313,11 +334,19 @@ void in_mount_namespace(const std::function<void()>& body) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// Runs `body` with a small tmpfs mounted at `path` (made first), in a mount namespace of its own.
+void on_tmpfs(const std::string& path, const std::function<void()>& body) {
+  fs::create_directories(path);
+  in_mount_namespace([&] {
+    ASSERT_EQ(::mount("none", path.c_str(), "tmpfs", 0, "size=1m"), 0);
+    body();
+    ::umount(path.c_str());
+  });
+}
+
 TEST(WalkVolumes, AMountPointInsideIsLeftOutAndOneSelectedIsWalked) {
   sim::testing::SimRoot sim;
-  fs::create_directories(sim.at("/F/disk"));
-  in_mount_namespace([&] {
-    ASSERT_EQ(::mount("none", sim.at("/F/disk").c_str(), "tmpfs", 0, "size=1m"), 0);
+  on_tmpfs(sim.at("/F/disk"), [&] {
     touch(sim.at("/F/disk/on-disk"));
     touch(sim.at("/F/here"));
     auto inside = build({sim.at("/F")});
@@ -329,35 +358,26 @@ TEST(WalkVolumes, AMountPointInsideIsLeftOutAndOneSelectedIsWalked) {
     auto selected = build({sim.at("/F/disk")});
     ASSERT_TRUE(selected);
     EXPECT_EQ(paths_of(*selected), (std::vector<std::string>{"disk/", "disk/on-disk"}));
-    ::umount(sim.at("/F/disk").c_str());
   });
 }
 
-// The walk opens `trigger` and waits there, through a permission event, while `act` runs.
-class OpenGate {
-public:
-  explicit OpenGate(const std::string& trigger)
-      : fan_(::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC)) {
-    if (fan_ &&
-        ::fanotify_mark(fan_.get(), FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, trigger.c_str()) != 0)
-      fan_.reset();
-  }
-  explicit operator bool() const { return static_cast<bool>(fan_); }
+TEST(WalkTimes, ATimeTooFarAheadForMillisecondsInAnIntegerIsKept) {
+  sim::testing::SimRoot sim;
+  // tmpfs keeps any 64-bit time; the file systems of most disks keep none this far ahead.
+  on_tmpfs(sim.at("/T"), [&] {
+    touch(sim.at("/T/late"));
+    constexpr std::int64_t kSeconds = std::int64_t{1} << 62;
+    const timespec times[2] = {{.tv_sec = 0, .tv_nsec = 0},
+                               {.tv_sec = kSeconds, .tv_nsec = 250000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, sim.at("/T/late").c_str(), times, 0), 0);
+    auto group = build({sim.at("/T/late")});
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->entries.size(), 1u);
+    EXPECT_EQ(group->entries[0].modified, static_cast<double>(kSeconds) * 1000 + 250);
+  });
+}
 
-  /// Waits for the open, runs `act`, then lets the open go on.
-  void hold_open_while(const std::function<void()>& act) {
-    fanotify_event_metadata event{};
-    ASSERT_EQ(::read(fan_.get(), &event, sizeof event), static_cast<ssize_t>(sizeof event));
-    platform::UniqueFd opened(event.fd);
-    act();
-    fanotify_response response{.fd = event.fd, .response = FAN_ALLOW};
-    ASSERT_EQ(::write(fan_.get(), &response, sizeof response),
-              static_cast<ssize_t>(sizeof response));
-  }
-
-private:
-  platform::UniqueFd fan_;
-};
+using testing::OpenGate;
 
 TEST(WalkSwaps, AFolderSwappedForALinkWhileItIsWalkedIsNotFollowed) {
   sim::testing::SimRoot sim;
@@ -376,13 +396,13 @@ TEST(WalkSwaps, AFolderSwappedForALinkWhileItIsWalkedIsNotFollowed) {
   if (!*gate)
     GTEST_SKIP() << "no fanotify permission events here";
   std::thread swapper([&] {
-    gate->hold_open_while([&] {
+    EXPECT_TRUE(gate->hold_open_while([&] {
       // A and then F, the selected folder itself, become links to a tree beside them.
       fs::rename(sim.at("/F/A"), sim.at("/A.real"));
       fs::create_directory_symlink(sim.at("/elsewhere"), sim.at("/F/A"));
       fs::rename(sim.at("/F"), sim.at("/F.real"));
       fs::create_directory_symlink(sim.at("/elsewhere"), sim.at("/F"));
-    });
+    }));
   });
   auto group = build({sim.at("/F")});
   swapper.join();

@@ -44,6 +44,10 @@ bool same_item(const FileStatus& a, const FileStatus& b) {
 
 std::string error_text(int number) { return IoError::system(number).text(); }
 
+// No system call takes a path with a NUL byte in it. Only a selected item's path can hold one:
+// the names below it come from folders.
+bool passable(const std::string& path) { return path.find('\0') == std::string::npos; }
+
 class Walk {
 public:
   Walk(NameRules rules, const std::atomic<bool>& cancel) : rules_(rules), cancel_(cancel) {}
@@ -101,6 +105,10 @@ Outcome Walk::walk_path(int at, const char* name, const std::string& absolute,
 Walk::Look Walk::examine(int at, const char* name, const std::string& absolute,
                          const std::string& relative, int depth, const WalkContext& context,
                          Outcome& outcome) {
+  if (depth == 1 && !passable(absolute)) {
+    builder.skip(relative, "the path holds a NUL byte");
+    return Look::Done;
+  }
   tl::expected<FileStatus, int> status = platform::file_status_at(at, name, /*follow=*/false);
   if (!status) {
     builder.skip(relative, error_text(status.error()));
@@ -215,8 +223,6 @@ Outcome Walk::add(const std::string& absolute, const std::string& relative, bool
   return std::nullopt;
 }
 
-bool passable(const std::string& path) { return path.find('\0') == std::string::npos; }
-
 WalkContext context_of(const std::string& path) {
   WalkContext context;
   if (!passable(path))
@@ -283,10 +289,6 @@ tl::expected<GroupBuilder, Failure> build_group(std::span<const Handle> selectio
     std::optional<std::string> name = top_name(*path, walk.builder);
     if (!name)
       continue;
-    if (!passable(*path)) {
-      walk.builder.skip(*name, "the path holds a NUL byte");
-      continue;
-    }
     if (Outcome end = walk.walk_path(AT_FDCWD, path->c_str(), *path, *name, 1, context))
       return tl::unexpected(ended(*end));
   }
