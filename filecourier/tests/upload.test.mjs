@@ -28,6 +28,37 @@ async function freshDestination() {
 }
 const tree = (dir) => readdirSync(dir, { recursive: true }).sort();
 
+// Each upload function's own argument names, maxima and reading order; the first fault throws.
+const RANGE = (name, max, v) => ({ name: 'RangeError', message: `${name} must be a whole number from 0 to ${max}, not ${v}` });
+const downcast = (type) => ({ name: 'TypeError', message: `failed to downcast any to ${type}` });
+const missing = { name: 'TypeError', message: 'not enough arguments' };
+const ID = 4294967295, OFFSET = 9007199254740991;
+const b = Buffer.alloc(40);
+const ARGUMENT_FAULTS = [
+  ['writeFileChunk transfer_id', () => fc.writeFileChunk(ID + 1, 0, 0, 0, b), RANGE('transfer_id', ID, ID + 1)],
+  ['writeFileChunk request_id', () => fc.writeFileChunk(0, -1, 0, 0, b), RANGE('request_id', ID, -1)],
+  ['writeFileChunk file_index', () => fc.writeFileChunk(0, 0, 0.5, 0, b), RANGE('file_index', ID, 0.5)],
+  ['writeFileChunk offset', () => fc.writeFileChunk(0, 0, 0, OFFSET + 1, b), RANGE('offset', OFFSET, OFFSET + 1)],
+  ['writeFileChunk numbers before data', () => fc.writeFileChunk(0, 0, 0, '0', 'x'), downcast('number')],
+  ['writeFileChunk data', () => fc.writeFileChunk(0, 0, 0, 0, 'data'), downcast('Buffer')],
+  ['writeFileChunk without data', () => fc.writeFileChunk(0, 0, 0, 0), missing],
+  ['beginUpload id first', () => fc.beginUpload(1.5, 'x', 'y'), RANGE('request_id', ID, 1.5)],
+  ['beginUpload handle before entries', () => fc.beginUpload(1, 'x', 'y'), downcast('Buffer')],
+  ['beginUpload entries', () => fc.beginUpload(1, b, {}, f, f, f, f), downcast('Array')],
+  ['beginUpload a callback', () => fc.beginUpload(1, b, [], f, f, null, f), downcast('function')],
+  ['beginUpload without onComplete', () => fc.beginUpload(1, b, [], f, f, f), missing],
+  ['checkUpload handle before entries', () => fc.checkUpload('x', 'y'), downcast('Buffer')],
+  ['checkUpload without entries', () => fc.checkUpload(b), missing],
+  ['keepUpload request_id', () => fc.keepUpload(-1), RANGE('request_id', ID, -1)],
+  ['abortUpload request_id', () => fc.abortUpload(ID + 1), RANGE('request_id', ID, ID + 1)],
+];
+
+test('argument faults of the upload functions', async () => {
+  for (const [name, call, expected] of ARGUMENT_FAULTS) assert.throws(call, expected, name);
+  // The largest offset is taken: the chunk is refused only for its unknown upload.
+  await assert.rejects(fc.writeFileChunk(ID, ID, ID, OFFSET, b), { kind: 'protocol', message: 'no such transfer' });
+});
+
 test('a group arrives: callbacks in order, the bytes, the modes and the times', async () => {
   const { dir, handle } = await freshDestination();
   const big = randomBytes(262145);
@@ -178,7 +209,8 @@ test("abortUpload of a finished upload: what the user changed stays, the rest go
   const group = [{ path: 'Keep' }, { path: 'Keep/a', data: Buffer.from('a') }, { path: 'Gone' }, { path: 'Gone/b', data: Buffer.from('b') }];
   assert.equal((await upload(fc, 40, handle, group)).how, 'complete');
   writeFileSync(path.join(dir, 'Keep/added-by-user'), 'x');
-  assert.ok(await replaceKeepingTheInode(path.join(dir, 'Gone/b'), 'mine') || true);
+  // The user's file stays whether or not it got the created file's inode number.
+  await replaceKeepingTheInode(path.join(dir, 'Gone/b'), 'mine');
   fc.abortUpload(40);
   await mac.until(() => !existsSync(path.join(dir, 'Keep/a')), { what: 'the abort' });
   assert.deepEqual(tree(dir), ['Gone', 'Gone/b', 'Keep', 'Keep/added-by-user']);
