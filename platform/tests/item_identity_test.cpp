@@ -81,19 +81,22 @@ TEST_F(ItemIdentityTest, AnItemMadeAgainUnderTheSameInodeIsAnother) {
         make_file("x");
     };
     make();
-    ItemIdentity first = identity("x");
-    if (!first.birth)
+    ItemIdentity gone = identity("x");
+    if (!gone.birth)
       GTEST_SKIP() << "this file system records no birth time";
+    // Each time round, the item just removed is the one whose inode number may come back: other
+    // processes making files meanwhile can take it first.
     bool reused = false;
     for (int attempt = 0; attempt < 50 && !reused; ++attempt) {
+      gone = identity("x");
       ASSERT_EQ(::unlinkat(folder_.get(), "x", c.folder ? AT_REMOVEDIR : 0), 0);
-      wait_for_clock_after(*first.birth);
+      wait_for_clock_after(*gone.birth);
       make();
-      reused = identity("x").inode == first.inode;
+      reused = identity("x").inode == gone.inode;
     }
     if (!reused)
       GTEST_SKIP() << "this file system did not hand the inode number out again";
-    EXPECT_NE(identity("x"), first);
+    EXPECT_NE(identity("x"), gone);
     ASSERT_EQ(::unlinkat(folder_.get(), "x", c.folder ? AT_REMOVEDIR : 0), 0);
   }
 }
