@@ -34,6 +34,7 @@
 #include "addon_frame/call_context.h"
 #include "addon_frame/env.h"
 #include "addon_frame/instance_slot.h"
+#include "addon_frame/js_array.h"
 #include "addon_frame/js_callback_ref.h"
 #include "addon_frame/js_channel.h"
 #include "addon_frame/main_run_loop.h"

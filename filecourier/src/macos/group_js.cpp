@@ -1,11 +1,13 @@
 #include "macos/group_js.h"
 
+#include "addon_frame/js_array.h"
 #include "entry_js.h"
 #include "js_args.h"
 #include "macos/walk.h"
 
 namespace filecourier {
 
+using addon_frame::array_of;
 using addon_frame::CallContext;
 using addon_frame::Env;
 using addon_frame::Js;
@@ -22,18 +24,6 @@ Js<napi_value> skipped_to_js(Env env, const Skipped& skipped) {
 }
 
 Js<napi_value> handle_to_js(Env env, const Handle& handle) { return env.buffer(handle); }
-
-// An Array of `items` in order, each made by `to_js`.
-template <class T, class ToJs>
-Js<napi_value> array_of(Env env, const std::vector<T>& items, ToJs to_js) {
-  napi_value array = env.array(items.size());
-  for (std::uint32_t i = 0; i < items.size(); ++i) {
-    Js<napi_value> item = to_js(env, items[i]);
-    if (!item || !env.set_element(array, i, *item))
-      return pending;
-  }
-  return array;
-}
 
 void emit_group_built(const addon_frame::JsChannel& channel, const SharedCallback& on_built,
                       GroupBuilder group) {

@@ -1,5 +1,6 @@
 #include "macos/list_js.h"
 
+#include "addon_frame/js_array.h"
 #include "js_args.h"
 #include "macos/error.h"
 #include "macos/list.h"
@@ -52,13 +53,10 @@ private:
     if (stopped())
       return;
     channel_.queue([on_page = on_page_, id = request_id_, items = std::move(items), last](Env env) {
-      napi_value array = env.array(items.size());
-      for (std::uint32_t i = 0; i < items.size(); ++i) {
-        Js<napi_value> item = item_to_js(env, items[i]);
-        if (!item || !env.set_element(array, i, *item))
-          return; // the pending exception is the frame's to report
-      }
-      (void)on_page->call(env, {env.number(id), array, env.boolean(last)});
+      Js<napi_value> array = addon_frame::array_of(env, items, item_to_js);
+      if (!array)
+        return; // the pending exception is the frame's to report
+      (void)on_page->call(env, {env.number(id), *array, env.boolean(last)});
     });
   }
 
