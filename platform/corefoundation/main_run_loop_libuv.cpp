@@ -168,8 +168,6 @@ private:
   }
 
   void release() override {
-    if (box_ == nullptr)
-      return;
     box_->uv->uv_poll_stop(&box_->handle);
     Box<uv_poll_t>::close(std::exchange(box_, nullptr));
   }

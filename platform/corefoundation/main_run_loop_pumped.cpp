@@ -51,8 +51,10 @@ public:
 
   void pump(std::chrono::milliseconds wait) override {
     require_loop_thread("pumping");
-    std::erase_if(items_, [](const auto& item) { return !item->valid(); });
-    std::vector<std::shared_ptr<PumpedItem>> items = items_; // a block may add or end items
+    // A copy, since a block may add or end items; every item of this loop is a PumpedItem.
+    std::vector<std::shared_ptr<PumpedItem>> items;
+    for (const auto& item : this->items())
+      items.push_back(std::static_pointer_cast<PumpedItem>(item));
     std::vector<pollfd> fds{{.fd = wake_fd_.get(), .events = POLLIN, .revents = 0}};
     auto deadline = Clock::now() + wait;
     for (const auto& item : items) {
@@ -89,25 +91,22 @@ private:
 
   std::shared_ptr<MainLoopItem> make_timer(std::chrono::milliseconds interval, bool repeats,
                                            Block block) override {
-    return items_.emplace_back(
-        std::make_shared<PumpedItem>(weak_from_this(), std::move(block), -1, interval, repeats));
+    return std::make_shared<PumpedItem>(weak_from_this(), std::move(block), -1, interval, repeats);
   }
 
   tl::expected<std::shared_ptr<MainLoopItem>, int> make_source(int fd, Block block) override {
     if (fd < 0)
       return tl::unexpected(EBADF);
-    return items_.emplace_back(std::make_shared<PumpedItem>(weak_from_this(), std::move(block), fd,
-                                                            std::chrono::milliseconds(0), false));
+    return std::make_shared<PumpedItem>(weak_from_this(), std::move(block), fd,
+                                        std::chrono::milliseconds(0), false);
   }
 
   void close_loop(Block closed) override {
-    items_.clear();
     if (closed)
       closed();
   }
 
   UniqueFd wake_fd_;
-  std::vector<std::shared_ptr<PumpedItem>> items_;
 };
 
 } // namespace

@@ -126,6 +126,8 @@ protected:
   /// the next wake-up. Stops, dropping the rest, when a block closes the loop.
   void run_posted_blocks();
 
+  /// The timers and sources the loop holds now, oldest first (loop's thread).
+  const std::vector<std::shared_ptr<MainLoopItem>>& items() const { return items_; }
   /// Ends the process when the calling thread is not the loop's: `what` names the misuse.
   void require_loop_thread(const char* what) const;
   /// Makes the loop call `run_posted_blocks` soon; any thread, under the queue's lock.
