@@ -21,11 +21,8 @@ UploadSessions::UploadSessions(std::unique_ptr<UploadBackend> backend)
 UploadSessions::~UploadSessions() {
   if (!backend_)
     return; // moved from
-  while (!active_.empty()) {
-    Session session = std::move(active_.begin()->second);
-    active_.erase(active_.begin());
-    (void)discard(std::move(session));
-  }
+  while (!active_.empty())
+    (void)discard(active_.begin());
 }
 
 tl::expected<void, Failure> UploadSessions::prepare_group(std::span<const std::uint8_t> destination,
@@ -148,9 +145,7 @@ tl::expected<void, Failure> UploadSessions::write_chunk(const Chunk& chunk) {
   Session& session = found->second;
   tl::expected<void, Failure> taken = take_chunk(session, chunk);
   if (!taken) {
-    Session ended = std::move(session);
-    active_.erase(found);
-    std::vector<std::string> left = discard(std::move(ended));
+    std::vector<std::string> left = discard(found);
     return tl::unexpected(with_cleanup_failures(std::move(taken.error()), left));
   }
   if (session.slots.empty()) {
@@ -232,7 +227,10 @@ void UploadSessions::complete(std::uint32_t upload_id, std::vector<CreatedItem> 
   events.complete(upload_id);
 }
 
-std::vector<std::string> UploadSessions::discard(Session session) {
+std::vector<std::string>
+UploadSessions::discard(std::map<std::uint32_t, Session>::iterator running) {
+  Session session = std::move(running->second);
+  active_.erase(running);
   session.slots.clear(); // every open file closes before its name is removed
   std::vector<std::string> left = backend_->discard_created(std::move(session.created));
   session.events.reset();
@@ -243,9 +241,7 @@ void UploadSessions::keep(std::uint32_t upload_id) { finished_.erase(upload_id);
 
 void UploadSessions::abort(std::uint32_t upload_id) {
   if (auto running = active_.find(upload_id); running != active_.end()) {
-    Session session = std::move(running->second);
-    active_.erase(running);
-    (void)discard(std::move(session));
+    (void)discard(running);
   } else if (auto done = finished_.find(upload_id); done != finished_.end()) {
     std::vector<CreatedItem> created = std::move(done->second);
     finished_.erase(done);

@@ -98,7 +98,9 @@ private:
                                             const Chunk& chunk);
   void complete(std::uint32_t upload_id, std::vector<CreatedItem> created,
                 std::span<const FolderTime> folder_times, UploadEvents& events);
-  std::vector<std::string> discard(Session session);
+  /// Takes the active upload `running` out and ends it, removing what it created: the texts of
+  /// the items that could not be removed.
+  std::vector<std::string> discard(std::map<std::uint32_t, Session>::iterator running);
 
   std::unique_ptr<UploadBackend> backend_;
   std::map<std::uint32_t, Session> active_;
