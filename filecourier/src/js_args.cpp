@@ -1,5 +1,6 @@
 #include "js_args.h"
 
+#include "entry_js.h"
 #include "number_text.h"
 
 namespace filecourier {
@@ -33,6 +34,11 @@ Js<std::optional<Handle>> handle_or_null_arg(addon_frame::CallContext& cx, std::
   if (cx.type_of(*value) == napi_null)
     return std::nullopt;
   return handle_arg(cx, position);
+}
+
+Js<std::vector<TransferEntry>> entries_arg(addon_frame::CallContext& cx, std::size_t position) {
+  ZOL_JS_TRY(array, cx.arg_array(position));
+  return entries_from_js(cx, *array);
 }
 
 Js<std::vector<Handle>> handles_arg(addon_frame::CallContext& cx, std::size_t position) {

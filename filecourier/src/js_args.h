@@ -1,10 +1,11 @@
 // Reading the engine's arguments from JavaScript beyond the frame's own readers: whole numbers
-// with their RangeError, handles (Buffers, copied at once since JavaScript may detach them) and
-// callbacks that several holders share.
+// with their RangeError, handles (Buffers, copied at once since JavaScript may detach them),
+// transfer entries and callbacks that several holders share.
 #pragma once
 
 #include "addon_frame/call_context.h"
 #include "addon_frame/js_callback_ref.h"
+#include "entry.h"
 #include "macos/handle.h"
 
 #include <cstdint>
@@ -35,6 +36,10 @@ addon_frame::Js<Handle> handle_arg(addon_frame::CallContext& cx, std::size_t pos
 /// A copy of a Buffer argument's bytes, or none when the argument is null.
 addon_frame::Js<std::optional<Handle>> handle_or_null_arg(addon_frame::CallContext& cx,
                                                           std::size_t position);
+
+/// The transfer entries of an Array argument (`entries_from_js`).
+addon_frame::Js<std::vector<TransferEntry>> entries_arg(addon_frame::CallContext& cx,
+                                                        std::size_t position);
 
 /// Copies of the Buffers of an Array argument, in order.
 addon_frame::Js<std::vector<Handle>> handles_arg(addon_frame::CallContext& cx,

@@ -2,7 +2,6 @@
 
 #include "addon_frame/promise_settler.h"
 #include "deliver.h"
-#include "entry_js.h"
 #include "js_args.h"
 #include "macos/queue.h"
 
@@ -34,11 +33,6 @@ Js<napi_value> answer(CallContext& cx, BeforeStart before_start) {
     return cx.undefined();
   }
   return cx.undefined();
-}
-
-Js<std::vector<TransferEntry>> entries_arg(CallContext& cx, std::size_t position) {
-  ZOL_JS_TRY(array, cx.arg_array(position));
-  return entries_from_js(cx, *array);
 }
 
 Js<napi_value> functions_arg(CallContext& cx, std::size_t first, std::size_t count) {

@@ -1,7 +1,6 @@
 #include "macos/upload_js.h"
 
 #include "deliver.h"
-#include "entry_js.h"
 #include "js_args.h"
 
 #include <vector>
@@ -62,11 +61,6 @@ private:
   SharedCallback on_complete_;
   addon_frame::JsChannel channel_;
 };
-
-Js<std::vector<TransferEntry>> entries_arg(CallContext& cx, std::size_t position) {
-  ZOL_JS_TRY(array, cx.arg_array(position));
-  return entries_from_js(cx, *array);
-}
 
 // The sixth argument is the digest only when it is a Buffer; anything else means none.
 Js<std::optional<std::vector<std::uint8_t>>> digest_arg(CallContext& cx, std::size_t position) {
