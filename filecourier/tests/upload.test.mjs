@@ -256,7 +256,9 @@ test('stop in the middle of an upload removes what it made', async () => {
   assert.deepEqual(tree(dir), ['Big', 'Big/data']);
   fc.stop();
   try {
-    await mac.until(() => tree(dir).length === 0, { what: 'the stopped upload to be removed' });
+    // Only the top level is looked at while the worker removes: a recursive read would meet a
+    // folder that goes in the middle of it. The folder goes last, so an empty top means all gone.
+    await mac.until(() => readdirSync(dir).length === 0, { what: 'the stopped upload to be removed' });
   } finally {
     fc.start();
   }
