@@ -10,6 +10,7 @@ packages=(
   libespeak-ng-dev
   clang-format-14
   e2fsprogs util-linux
+  ca-certificates librsvg2-bin
 )
 # Node.js with its headers: the machine's own when it has one, Debian's otherwise.
 if ! command -v node >/dev/null 2>&1; then
