@@ -1,8 +1,8 @@
 #include "entry_js.h"
 
+#include "addon_frame/number_text.h"
 #include "deliver.h"
 #include "js_args.h"
-#include "number_text.h"
 
 #include <cmath>
 
@@ -10,7 +10,9 @@ namespace filecourier {
 
 using addon_frame::Env;
 using addon_frame::Js;
+using addon_frame::number_text;
 using addon_frame::pending;
+using addon_frame::whole_number;
 
 namespace {
 

@@ -1,12 +1,14 @@
 #include "js_args.h"
 
+#include "addon_frame/number_text.h"
 #include "entry_js.h"
-#include "number_text.h"
 
 namespace filecourier {
 
 using addon_frame::Js;
+using addon_frame::number_text;
 using addon_frame::pending;
+using addon_frame::whole_number;
 
 Js<std::uint64_t> number_arg(addon_frame::CallContext& cx, std::size_t position,
                              std::string_view name, double maximum) {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace filecourier {
+namespace addon_frame {
 
 /// `value` as an unsigned integer when it is finite, whole, not negative (-0 counts as 0) and at
 /// most `maximum`.
@@ -15,4 +15,4 @@ std::optional<std::uint64_t> whole_number(double value, double maximum);
 /// "1.5", "4294967296", "-1", "NaN", "inf", "-inf".
 std::string number_text(double value);
 
-} // namespace filecourier
+} // namespace addon_frame

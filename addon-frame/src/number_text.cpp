@@ -1,10 +1,10 @@
-#include "number_text.h"
+#include "addon_frame/number_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
-namespace filecourier {
+namespace addon_frame {
 
 std::optional<std::uint64_t> whole_number(double value, double maximum) {
   if (!std::isfinite(value) || value != std::trunc(value) || value < 0 || value > maximum)
@@ -52,4 +52,4 @@ std::string number_text(double value) {
   return out;
 }
 
-} // namespace filecourier
+} // namespace addon_frame

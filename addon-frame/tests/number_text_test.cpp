@@ -1,12 +1,12 @@
-// Whole numbers from JavaScript and how numbers are written in messages.
-#include "number_text.h"
+// Whole numbers from JavaScript and how numbers are written in the frame's messages.
+#include "addon_frame/number_text.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
 
-namespace filecourier {
+namespace addon_frame {
 namespace {
 
 constexpr double kId = 4294967295.0;
@@ -57,4 +57,4 @@ TEST(NumberText, ShortestPlainDecimals) {
 }
 
 } // namespace
-} // namespace filecourier
+} // namespace addon_frame
