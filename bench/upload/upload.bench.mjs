@@ -1,5 +1,5 @@
 // filecourier's uploads beside references measured in the same run, on the same disk:
-// - one 512 MiB file received through writeFileChunk with its digest, beside upload_reference
+// - one 512 MiB file received through writeFileChunk with its digest, beside digest_reference
 //   (read, OpenSSL SHA-256 and write of the same bytes in one process). Goal: at least 0.7 of the
 //   reference's throughput.
 // - 10,000 files of 4 KiB in 100 folders, each with its digest, beside `cp -r` of the same tree.
@@ -79,7 +79,7 @@ try {
     clear();
     engine.push(await timeUpload(large, inbox));
     const start = process.hrtime.bigint();
-    const digest = execFileSync(program('upload_reference'), [source, path.join(work, 'out', 'large.bin')], { encoding: 'utf8' }).trim();
+    const digest = execFileSync(program('digest_reference'), [source, path.join(work, 'out', 'large.bin')], { encoding: 'utf8' }).trim();
     reference.push(seconds(start));
     if (digest !== large.items[0].digest.toString('hex')) throw new Error('the reference read other bytes');
   }

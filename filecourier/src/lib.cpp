@@ -3,11 +3,12 @@
 #include "addon_frame/registration.h"
 #include "entry_js.h"
 #include "macos/group_js.h"
+#include "macos/items_js.h"
 #include "macos/list_js.h"
 #include "macos/queue.h"
 #include "macos/read_js.h"
+#include "macos/send_js.h"
 #include "macos/upload_js.h"
-#include "not_available.h"
 
 namespace {
 

@@ -140,11 +140,8 @@ test('start, start again, stop, stop again', async () => {
   assert.equal(fc.start(), undefined);
   assert.throws(() => fc.start(), (e) => e.message === 'already running' && !('kind' in e));
   try {
-    // Functions still to come check their arguments, then say so.
-    for (const name of [...THROWS.filter((n) => !['listDirectory', 'buildTransferGroup', 'beginUpload'].includes(n)), 'sendRoom', 'abortSend'])
-      assert.throws(() => fc[name](...CALLS[name]), { message: 'not available yet' }, name);
-    for (const name of REJECTS.filter((n) => !['describeFolder', 'checkUpload', 'writeFileChunk'].includes(n)))
-      await rejectsLater(fc[name](...CALLS[name]), 'not available yet');
+    // Running, the send functions queue and return; a send nobody began is ignored.
+    for (const name of ['sendRequest', 'sendRoom', 'abortSend']) assert.equal(fc[name](...CALLS[name]), undefined, name);
     assert.equal(fc.cancelListDirectory(12345), undefined);
     assert.equal(fc.cancelBuildTransferGroup(12345), undefined);
   } finally {

@@ -1,5 +1,6 @@
 #include "platform/system/file_system_type.h"
 
+#include "platform/system/path_below.h"
 #include "platform/system/sim_state.h"
 
 #include <cerrno>
@@ -16,15 +17,6 @@ namespace platform {
 
 namespace {
 
-// Whether `path` is `mount` or lies below it, component by component ("/a/bc" is not below "/a/b").
-bool holds(std::string_view mount, std::string_view path) {
-  while (mount.size() > 1 && mount.back() == '/')
-    mount.remove_suffix(1);
-  if (!path.starts_with(mount))
-    return false;
-  return path.size() == mount.size() || mount == "/" || path[mount.size()] == '/';
-}
-
 // The simulated answer: the type of the longest listed mount that holds the path.
 std::optional<std::string> simulated_type(const std::string& path) {
   nlohmann::json state = sim::read_state();
@@ -34,7 +26,8 @@ std::optional<std::string> simulated_type(const std::string& path) {
   std::optional<std::string> best;
   std::size_t best_length = 0;
   for (auto& [mount, type] : types->items())
-    if (type.is_string() && holds(mount, path) && (!best || mount.size() > best_length)) {
+    if (type.is_string() && path_at_or_below(mount, path) &&
+        (!best || mount.size() > best_length)) {
       best = type.get<std::string>();
       best_length = mount.size();
     }

@@ -1,6 +1,7 @@
 // A simulated remote peer for file transfers: the far side of a session, which offers a group of
 // files and folders and hands their bytes over as the engine asks for them, with each file's
-// SHA-256 on the piece that ends it, as a peer on the network does.
+// SHA-256 on the piece that ends it, as a peer on the network does; and, for a send, the side
+// that asks the engine for the ranges of a group it was offered and checks what arrives.
 import { closeSync, openSync, readSync, statSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 
@@ -123,6 +124,84 @@ export class SimPeer {
       );
     });
   }
+}
+
+/**
+ * The peer's side of a send: receives the group of `entries` with their `handles` (as
+ * buildTransferGroup's onBuilt gives them) through `fc` as transfer `id`. Each file is asked for
+ * from its start in ranges of `length` bytes (262144 by default), at most `waiting` (4) requests
+ * open at once, and the host reports room after each whole answer, as it does once it has sent
+ * an answer on (with `roomAt` 'firstPiece': as soon as an answer's first piece is in, as a host
+ * that forwards pieces while they come does). Resolves with how it ended ('complete', or 'failed' with `error` { kind, message }),
+ * for each file the digest the engine gave and the SHA-256 of the bytes that arrived (hex; null
+ * for a folder), and the log: `['request', requestId, fileIndex, offset, length]`, `['answer',
+ * requestId, fileIndex, offset, length, pieces, digest or null]`, `['error', kind, message]`.
+ * `onEvent` sees each record as it comes, before the next request goes out. With `hash` false the
+ * bytes are not hashed (`arrived` holds nulls), as for a peer whose check the host does not wait
+ * for. The send is aborted at its end.
+ */
+export function receiveSend(fc, id, entries, handles, { length = 262144, waiting = 4, onEvent, hash = true, roomAt = 'answer' } = {}) {
+  const log = [];
+  const note = (record) => {
+    log.push(record);
+    onEvent?.(record);
+  };
+  const ranges = [];
+  entries.forEach((entry, fileIndex) => {
+    if (entry.isDirectory) return;
+    for (let offset = 0; offset < entry.size; offset += length)
+      ranges.push({ fileIndex, offset, length: Math.min(length, entry.size - offset) });
+  });
+  const hashes = entries.map((entry) => (entry.isDirectory || !hash ? null : createHash('sha256')));
+  const given = entries.map(() => null);
+  const open = new Map();
+  let next = 0;
+  return new Promise((resolve) => {
+    let ended = false;
+    const finish = (how, error) => {
+      if (ended) return;
+      ended = true;
+      fc.abortSend(id);
+      const arrived = hashes.map((hash) => (hash === null ? null : hash.digest('hex')));
+      resolve({ how, error, digests: given, arrived, log });
+    };
+    const ask = () => {
+      while (open.size < waiting && next < ranges.length) {
+        const requestId = next;
+        const range = ranges[next++];
+        open.set(requestId, { ...range, received: 0, pieces: 0 });
+        note(['request', requestId, range.fileIndex, range.offset, range.length]);
+        fc.sendRequest(id, requestId, range.fileIndex, range.offset, range.length);
+      }
+    };
+    fc.beginSend(
+      id,
+      entries,
+      handles,
+      (_, requestId, fileIndex, offset, data, digest) => {
+        if (ended) return;
+        const request = open.get(requestId);
+        hashes[fileIndex]?.update(data);
+        request.received += data.length;
+        request.pieces += 1;
+        if (roomAt === 'firstPiece' && request.pieces === 1) fc.sendRoom(id);
+        if (digest !== null) given[fileIndex] = Buffer.from(digest).toString('hex');
+        if (request.received < request.length) return;
+        open.delete(requestId);
+        note(['answer', requestId, fileIndex, request.offset, request.length, request.pieces, digest === null ? null : given[fileIndex]]);
+        if (ended) return;
+        if (next === ranges.length && open.size === 0) return finish('complete');
+        if (roomAt !== 'firstPiece') fc.sendRoom(id);
+        ask();
+      },
+      (_, kind, message) => {
+        note(['error', kind, message]);
+        finish('failed', { kind, message });
+      },
+    );
+    if (ranges.length === 0) finish('complete');
+    else ask();
+  });
 }
 
 function digestOf(item) {

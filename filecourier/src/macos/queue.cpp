@@ -2,7 +2,9 @@
 
 #include "js_args.h"
 #include "macos/group_js.h"
+#include "macos/items_js.h"
 #include "macos/list_js.h"
+#include "macos/send_js.h"
 #include "macos/upload_js.h"
 
 namespace filecourier {
@@ -21,7 +23,13 @@ void handle_request(WorkerState& state, Request&& request) {
                  [&](WriteFileChunk&& r) { handle_write_file_chunk(state, std::move(r)); },
                  [&](CheckUpload&& r) { handle_check_upload(state, std::move(r)); },
                  [&](KeepUpload&& r) { handle_keep_upload(state, std::move(r)); },
-                 [&](AbortUpload&& r) { handle_abort_upload(state, std::move(r)); }},
+                 [&](RenameItem&& r) { handle_rename_item(state, std::move(r)); },
+                 [&](DeleteItems&& r) { handle_delete_items(state, std::move(r)); },
+                 [&](AbortUpload&& r) { handle_abort_upload(state, std::move(r)); },
+                 [&](BeginSend&& r) { handle_begin_send(state, std::move(r)); },
+                 [&](SendRequest&& r) { handle_send_request(state, std::move(r)); },
+                 [&](SendRoom&& r) { handle_send_room(state, std::move(r)); },
+                 [&](AbortSend&& r) { handle_abort_send(state, std::move(r)); }},
       std::move(request));
 }
 
@@ -58,6 +66,15 @@ void Instance::cancel(CancelKey key) {
   std::lock_guard guard(cancels_->lock);
   if (auto it = cancels_->flags.find(key); it != cancels_->flags.end())
     it->second->store(true);
+}
+
+addon_frame::Js<napi_value> send_or_throw(addon_frame::CallContext& cx, Request request) {
+  EngineSlot::Running instance = EngineSlot::running();
+  if (!instance)
+    return cx.throw_error("not running");
+  if (auto sent = instance->send(std::move(request)); !sent)
+    return cx.throw_error(sent.error());
+  return cx.undefined();
 }
 
 addon_frame::Js<napi_value> cancel_request_js(addon_frame::CallContext& cx, CancelKey::Kind kind,

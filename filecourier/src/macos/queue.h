@@ -7,12 +7,16 @@
 #include "addon_frame/call_context.h"
 #include "addon_frame/instance_slot.h"
 #include "addon_frame/js_channel.h"
+#include "deliver.h"
 #include "entry.h"
 #include "js_args.h"
 #include "macos/handle.h"
+#include "macos/item_requests.h"
+#include "macos/send_requests.h"
 #include "macos/upload_fs.h"
 #include "macos/upload_requests.h"
 #include "macos/worker.h"
+#include "send_session.h"
 
 #include <memory>
 #include <optional>
@@ -43,19 +47,21 @@ struct BuildTransferGroup {
   SharedFlag cancel;
 };
 
-/// One queued JavaScript operation. The kinds of sends, rename and Trash join here, in their
-/// fixed order among these, as those operations arrive.
+/// One queued JavaScript operation, the kinds in their fixed order.
 using Request = std::variant<ListDirectory, BuildTransferGroup, BeginUpload, WriteFileChunk,
-                             CheckUpload, KeepUpload, AbortUpload>;
+                             CheckUpload, KeepUpload, RenameItem, DeleteItems, AbortUpload,
+                             BeginSend, SendRequest, SendRoom, AbortSend>;
 
 /// What a worker thread owns; only that thread touches it.
 struct WorkerState {
   WorkerState(SharedFlag stop, std::shared_ptr<CancelMap> cancels)
-      : stop(std::move(stop)), cancels(std::move(cancels)), uploads(std::make_unique<FsUpload>()) {}
+      : stop(std::move(stop)), cancels(std::move(cancels)), uploads(std::make_unique<FsUpload>()),
+        sends(std::make_unique<FsUpload>()) {}
 
   SharedFlag stop;
   std::shared_ptr<CancelMap> cancels;
   UploadSessions uploads;
+  SendSessions sends;
 };
 
 /// Runs one request to its end on the worker thread.
@@ -102,6 +108,37 @@ addon_frame::Js<napi_value> send_cancellable(addon_frame::CallContext& cx, Cance
   if (auto sent = instance->send(make(instance->register_cancel(key))); !sent)
     return cx.throw_error(sent.error());
   return cx.undefined();
+}
+
+/// Queues a request that must reach a running instance: throws "not running" without one, and the
+/// queue's text when it takes no more requests.
+addon_frame::Js<napi_value> send_or_throw(addon_frame::CallContext& cx, Request request);
+
+/// Queues a request that carries only the id argument `id_name`; without an instance, or with its
+/// worker gone, nothing happens.
+template <class IdRequest>
+addon_frame::Js<napi_value> send_id_request(addon_frame::CallContext& cx,
+                                            std::string_view id_name) {
+  ZOL_JS_TRY(id, id_arg(cx, 0, id_name));
+  if (EngineSlot::Running instance = EngineSlot::running())
+    (void)instance->send(IdRequest{*id});
+  return cx.undefined();
+}
+
+/// Queues the request that `make(settler, channel)` builds and returns its promise. Without an
+/// instance the promise is rejected with "not running" in a later turn; a closed queue drops the
+/// request, and the frame rejects the promise of its dropped settler.
+template <class Make>
+addon_frame::Js<napi_value> send_promise_request(addon_frame::CallContext& cx, Make make) {
+  addon_frame::JsChannel channel = addon_frame::JsChannel::acquire(cx);
+  napi_value promise = nullptr;
+  addon_frame::PromiseSettler settler = addon_frame::PromiseSettler::create(cx, &promise);
+  EngineSlot::Running instance = EngineSlot::running();
+  if (!instance)
+    reject_plain(std::move(settler), channel, "not running");
+  else
+    (void)instance->send(make(std::move(settler), std::move(channel)));
+  return promise;
 }
 
 /// A cancel function: reads the id, then raises the flag under (kind, id) if the instance runs and

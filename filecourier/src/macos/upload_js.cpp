@@ -73,30 +73,6 @@ Js<std::optional<std::vector<std::uint8_t>>> digest_arg(CallContext& cx, std::si
   return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
-// Queues the request that `make(settler, channel)` builds and returns its promise. Without an
-// instance the promise is rejected with "not running" in a later turn; a closed queue drops the
-// request, and the frame rejects the promise of its dropped settler.
-template <class Make> Js<napi_value> send_promise_request(CallContext& cx, Make make) {
-  addon_frame::JsChannel channel = addon_frame::JsChannel::acquire(cx);
-  napi_value promise = nullptr;
-  addon_frame::PromiseSettler settler = addon_frame::PromiseSettler::create(cx, &promise);
-  EngineSlot::Running instance = EngineSlot::running();
-  if (!instance)
-    reject_plain(std::move(settler), channel, "not running");
-  else
-    (void)instance->send(make(std::move(settler), std::move(channel)));
-  return promise;
-}
-
-// Queues a request that carries only the upload id; without an instance, or with its worker gone,
-// nothing happens.
-template <class Request> Js<napi_value> send_id_request(CallContext& cx) {
-  ZOL_JS_TRY(id, id_arg(cx, 0, "request_id"));
-  if (EngineSlot::Running instance = EngineSlot::running())
-    (void)instance->send(Request{*id});
-  return cx.undefined();
-}
-
 } // namespace
 
 Js<napi_value> check_upload_js(CallContext& cx) {
@@ -118,17 +94,10 @@ Js<napi_value> begin_upload_js(CallContext& cx) {
   ZOL_JS_TRY(on_request, callback_arg(cx, 5));
   ZOL_JS_TRY(on_complete, callback_arg(cx, 6));
   addon_frame::JsChannel channel = addon_frame::JsChannel::acquire(cx);
-
-  EngineSlot::Running instance = EngineSlot::running();
-  if (!instance)
-    return cx.throw_error("not running");
-  auto sent = instance->send(BeginUpload{*id, std::move(*destination), std::move(*entries),
-                                         std::move(*on_accepted), std::move(*on_rejected),
-                                         std::move(*on_request), std::move(*on_complete),
-                                         std::move(channel)});
-  if (!sent)
-    return cx.throw_error(sent.error());
-  return cx.undefined();
+  return send_or_throw(cx, BeginUpload{*id, std::move(*destination), std::move(*entries),
+                                       std::move(*on_accepted), std::move(*on_rejected),
+                                       std::move(*on_request), std::move(*on_complete),
+                                       std::move(channel)});
 }
 
 Js<napi_value> write_file_chunk_js(CallContext& cx) {
@@ -146,9 +115,13 @@ Js<napi_value> write_file_chunk_js(CallContext& cx) {
       });
 }
 
-Js<napi_value> keep_upload_js(CallContext& cx) { return send_id_request<KeepUpload>(cx); }
+Js<napi_value> keep_upload_js(CallContext& cx) {
+  return send_id_request<KeepUpload>(cx, "request_id");
+}
 
-Js<napi_value> abort_upload_js(CallContext& cx) { return send_id_request<AbortUpload>(cx); }
+Js<napi_value> abort_upload_js(CallContext& cx) {
+  return send_id_request<AbortUpload>(cx, "request_id");
+}
 
 void handle_begin_upload(WorkerState& state, BeginUpload&& request) {
   auto events = std::make_unique<JsUploadEvents>(request);
