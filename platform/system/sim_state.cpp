@@ -42,6 +42,15 @@ std::optional<std::string> state_string(std::string_view key) {
   return it->get<std::string>();
 }
 
+nlohmann::json state_member(std::string_view key, std::string_view member) {
+  nlohmann::json state = read_state();
+  auto object = state.find(key);
+  if (object == state.end() || !object->is_object())
+    return nullptr;
+  auto value = object->find(member);
+  return value == object->end() ? nlohmann::json(nullptr) : std::move(*value);
+}
+
 void append_log(const nlohmann::json& record) {
   std::string path = sim_path("log.jsonl");
   if (path.empty())

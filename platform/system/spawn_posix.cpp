@@ -6,6 +6,8 @@
 #include <spawn.h>
 #include <string_view>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -49,6 +51,40 @@ private:
   posix_spawnattr_t attr_{};
   bool ok_ = false;
 };
+
+// Owns the file actions for the length of one spawn: the standard descriptors to put in place.
+class SpawnFileActions {
+public:
+  SpawnFileActions() { ok_ = ::posix_spawn_file_actions_init(&actions_) == 0; }
+  ~SpawnFileActions() {
+    if (ok_)
+      ::posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnFileActions(const SpawnFileActions&) = delete;
+  SpawnFileActions& operator=(const SpawnFileActions&) = delete;
+
+  int set_up(const SpawnOptions& options) {
+    if (!ok_)
+      return ENOMEM;
+    for (auto [from, to] : {std::pair{options.standard_input, STDIN_FILENO},
+                            std::pair{options.standard_output, STDOUT_FILENO}}) {
+      if (from < 0)
+        continue;
+      if (int e = ::posix_spawn_file_actions_adddup2(&actions_, from, to); e != 0)
+        return e;
+      used_ = true;
+    }
+    return 0;
+  }
+  /// None when nothing is to be put in place.
+  const posix_spawn_file_actions_t* get() const { return used_ ? &actions_ : nullptr; }
+
+private:
+  posix_spawn_file_actions_t actions_{};
+  bool ok_ = false;
+  bool used_ = false;
+};
+
 // The inherited environment, with each of `set` in place of the entries of its name.
 std::vector<char*> environment_with(std::span<const std::string> set) {
   auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=') + 1); };
@@ -72,6 +108,9 @@ tl::expected<pid_t, int> spawn_program(const std::string& path, std::span<const 
   SpawnAttributes attr;
   if (int e = attr.set_up(options); e != 0)
     return tl::unexpected(e);
+  SpawnFileActions actions;
+  if (int e = actions.set_up(options); e != 0)
+    return tl::unexpected(e);
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv)
@@ -80,7 +119,8 @@ tl::expected<pid_t, int> spawn_program(const std::string& path, std::span<const 
   pid_t pid = -1;
   // posix_spawn, never posix_spawnp: the path is the program, whatever PATH says.
   std::vector<char*> environment = environment_with(options.set_environment);
-  int e = ::posix_spawn(&pid, path.c_str(), nullptr, attr.get(), args.data(), environment.data());
+  int e =
+      ::posix_spawn(&pid, path.c_str(), actions.get(), attr.get(), args.data(), environment.data());
   if (e != 0)
     return tl::unexpected(e);
   return pid;

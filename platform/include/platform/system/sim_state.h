@@ -19,6 +19,10 @@ bool state_bool(std::string_view key, bool fallback);
 /// One string key of the state; none when it is missing or not a string.
 std::optional<std::string> state_string(std::string_view key);
 
+/// One member of an object-valued key of the state (`{"KEY":{"MEMBER":...}}`); null when the key
+/// is missing or not an object, or the member is missing.
+nlohmann::json state_member(std::string_view key, std::string_view member);
+
 /// Appends `record` to sim/log.jsonl as one line, under a file lock so that processes interleave
 /// whole lines. Without a simulation root the record goes nowhere.
 void append_log(const nlohmann::json& record);

@@ -17,13 +17,17 @@ struct SpawnOptions {
   /// "NAME=VALUE" entries that the child's environment holds in place of any inherited entry of
   /// the same name.
   std::vector<std::string> set_environment;
+  /// Descriptors that the child gets as its standard input and output in place of the inherited
+  /// ones (-1: inherited). The parent keeps its own copies.
+  int standard_input = -1;
+  int standard_output = -1;
 };
 
 /// Starts the program at `path` with `argv` (the zeroth argument first). The child inherits the
-/// standard descriptors, the environment (with `options.set_environment`) and the working
-/// directory, and starts with SIGPIPE at its
-/// default action and no signal blocked, whatever the parent ignores or blocks. Returns the child's
-/// process id, or the errno of the failure (also when the program cannot be run).
+/// standard descriptors (but those that `options` puts in place), the environment (with
+/// `options.set_environment`) and the working directory, and starts with SIGPIPE at its default
+/// action and no signal blocked, whatever the parent ignores or blocks. Returns the child's process
+/// id, or the errno of the failure (also when the program cannot be run).
 tl::expected<pid_t, int> spawn_program(const std::string& path, std::span<const std::string> argv,
                                        SpawnOptions options = {});
 
