@@ -93,6 +93,79 @@ const cases = [
       }, 1);`,
   },
   {
+    // A Worker never holds the window: open refuses it, and every other call finds none.
+    addon: 'folderpane',
+    use: `
+      const options = { labels: ['a', 'b'], menu: [], title: 't', instructions: 'i', close: 'c',
+        rename: 'r', cancel: 'x', progress: 'p' };
+      try { addon.open(options, () => {}); throw new Error('opened in a Worker'); }
+      catch (e) { if (!/main thread/.test(e.message)) throw e; }
+      addon.close();
+      done();`,
+    busy: `
+      setInterval(() => { try { addon.focusedPane(); } catch {} }, 1);
+      busy();`,
+  },
+  {
+    // Process lists on the worker pool and permission answers from system queues still under way
+    // when the Worker is terminated.
+    addon: 'hostkit',
+    // The host's worker pool, which the process lists run on, starts its threads at its first use
+    // and keeps them: they are the host's, so they start before the count is taken.
+    host: () => `await require('node:fs/promises').stat('/');`,
+    use: `
+      addon.isLocked();
+      addon.showSimpleNotification('from a Worker');
+      addon.fetchRunningProcesses().then(() =>
+        addon.checkPersistentScreenCapturePermission(() =>
+          addon.requestNotificationPermission(() => done())));`,
+    busy: `
+      let n = 0;
+      const again = () => {
+        addon.fetchRunningProcesses();
+        addon.requestNotificationPermission(() => {});
+        addon.checkPersistentScreenCapturePermission(() => { if (++n === 5) busy(); again(); });
+      };
+      again();`,
+  },
+  {
+    // The speech state belongs to the Worker that made it; an utterance a minute long is still
+    // pending when the Worker is terminated. (An utterance's end would write "finish" here.)
+    addon: 'voicerelay',
+    prepare: (mac) => mac.setState('speechDurationMs', 60000),
+    use: `
+      addon.isScreenReaderRunning();
+      addon.cancelSpeech();
+      addon.pauseSpeech();
+      addon.continueSpeech();
+      addon.updateSpeechVoices();
+      addon.isVirtualSynthVoiceAvailable();
+      addon.configureVoiceOverForRemoteAccessibility();
+      addon.resetVoiceOverSettings();
+      done();`,
+    busy: `
+      addon.speak('a minute long', () => {});
+      addon.pauseSpeech();
+      addon.continueSpeech();
+      busy();`,
+  },
+  {
+    // The pasteboard timer of the Worker's main run loop, a copy seen by it, and a peer group
+    // write left waiting for its chunk when the Worker is terminated.
+    addon: 'pastebridge',
+    use: `
+      addon.start((e) => { if (e.type === 'text') { addon.stop(); done(); } });
+      require('node:child_process').execFileSync(${JSON.stringify(path.join(buildDir, 'bin', 'zolsim'))},
+        ['pb', 'copy', '--text', 'from a worker']);`,
+    busy: `
+      addon.start(() => {});
+      const descriptor = Buffer.alloc(596);
+      descriptor[0] = 1;
+      descriptor.write('f', 4 + 72, 'utf16le');
+      addon.setFileGroup(descriptor, () => busy());
+      addon.writeFileGroup(() => {});`,
+  },
+  {
     addon: 'portico',
     use: `if (Object.keys(addon).length !== 0) throw new Error('portico exports functions'); done();`,
     busy: `busy(); setInterval(() => {}, 1000);`,
