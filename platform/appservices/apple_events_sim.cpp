@@ -30,7 +30,7 @@ std::uint32_t code_at(const std::vector<std::uint8_t>& data, std::size_t at) {
 }
 
 // Logs the call and gives the status that `appleEvents` fixes for it (noErr for the others).
-OSErr logged_call(nlohmann::json record) {
+OSErr logged_call(nlohmann::ordered_json record) {
   std::string api = record["api"].get<std::string>();
   sim::append_log(record);
   nlohmann::json state = sim::read_state();

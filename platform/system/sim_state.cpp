@@ -51,14 +51,14 @@ nlohmann::json state_member(std::string_view key, std::string_view member) {
   return value == object->end() ? nlohmann::json(nullptr) : std::move(*value);
 }
 
-void append_log(const nlohmann::json& record) {
+void append_log(const nlohmann::ordered_json& record) {
   std::string path = sim_path("log.jsonl");
   if (path.empty())
     return;
   UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
   if (!fd)
     return;
-  std::string line = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string line = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   line.push_back('\n');
   while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
   }

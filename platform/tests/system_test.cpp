@@ -51,4 +51,12 @@ TEST(SimLog, KeepsWholeLinesInOrderFromManyThreads) {
   EXPECT_EQ(lines, 400u);
 }
 
+// A log line's members keep the order the call gave them, as the fixed forms write them.
+TEST(SimLog, KeepsTheMembersInTheOrderGiven) {
+  sim::testing::SimRoot root;
+  platform::sim::append_log({{"api", "announce"}, {"text", "Ready"}, {"priority", 90}});
+  EXPECT_EQ(root.read_file("/sim/log.jsonl"),
+            "{\"api\":\"announce\",\"text\":\"Ready\",\"priority\":90}\n");
+}
+
 } // namespace

@@ -24,7 +24,8 @@ std::optional<std::string> state_string(std::string_view key);
 nlohmann::json state_member(std::string_view key, std::string_view member);
 
 /// Appends `record` to sim/log.jsonl as one line, under a file lock so that processes interleave
-/// whole lines. Without a simulation root the record goes nowhere.
-void append_log(const nlohmann::json& record);
+/// whole lines, its members in the order given. Without a simulation root the record goes
+/// nowhere.
+void append_log(const nlohmann::ordered_json& record);
 
 } // namespace platform::sim
