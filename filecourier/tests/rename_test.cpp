@@ -157,6 +157,19 @@ std::vector<RenameCase> rename_cases() {
 INSTANTIATE_TEST_SUITE_P(Table, Rename, ::testing::ValuesIn(rename_cases()),
                          sim::testing::CaseName());
 
+// Only absolute folder paths list a folder: an empty entry does not stand for every folder.
+TEST(RenameUnsupported, AnEntryThatIsNoAbsolutePathListsNoFolder) {
+  sim::testing::SimRoot root;
+  const std::string dir = root.at("/Users/me/Docs");
+  fs::create_directories(dir);
+  for (const char* name : {"a", "b"})
+    std::ofstream(dir + "/" + name) << name;
+  root.set_state("renameUnsupported", "[\"\", \"Users\"]");
+  tl::expected<void, Failure> renamed = rename_item(handle_from_path(dir + "/a"), "b");
+  ASSERT_FALSE(renamed);
+  EXPECT_EQ(renamed.error().message, "File exists (os error 17)"); // the exclusive rename's answer
+}
+
 TEST(RenameVolume, TheRootCannotBeRenamed) {
   tl::expected<void, Failure> renamed = rename_item(handle_from_path("/"), "x");
   ASSERT_FALSE(renamed);

@@ -207,6 +207,11 @@ struct MountCase {
   std::string expected; ///< "{uid}" stands for the user's id
   bool read_only = false;
   std::optional<Kind> kind;
+  /// A folder of the mount that holds the item, reached through a link in the home; none: the
+  /// item lies in the top folder.
+  const char* folder = nullptr;
+  /// The item's original path as its info file records it (below the top folder).
+  const char* original = "item";
 };
 
 std::string with_uid(std::string text) {
@@ -297,7 +302,13 @@ TEST_P(TrashOnAMount, UsesTheTopFoldersTrash) {
   const std::string top = root.at("/Volumes/Stick");
   Mount mount(top);
   ASSERT_TRUE(mount.mounted());
-  std::ofstream(top + "/item") << "on the stick";
+  std::string item = top + "/item";
+  if (c.folder) {
+    fs::create_directories(top + "/" + c.folder);
+    fs::create_directory_symlink(top + "/" + c.folder, platform::home_directory() + "/Stick");
+    item = platform::home_directory() + "/Stick/item";
+  }
+  std::ofstream(item) << "on the stick";
   c.lay_out(top);
   if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped())
     return;
@@ -306,17 +317,21 @@ TEST_P(TrashOnAMount, UsesTheTopFoldersTrash) {
         << std::strerror(errno);
   }
 
-  std::vector<Handle> handles{handle_from_path(top + "/item")};
+  std::vector<Handle> handles{handle_from_path(item)};
   TrashOutcome outcome = move_to_trash(handles);
   if (c.kind) {
     ASSERT_TRUE(outcome.failure);
     EXPECT_EQ(outcome.failure->kind, *c.kind);
-    EXPECT_EQ(outcome.failure->message, top + "/item: " + c.expected);
-    EXPECT_TRUE(fs::exists(top + "/item"));
+    EXPECT_EQ(outcome.failure->message, item + ": " + c.expected);
+    EXPECT_TRUE(fs::exists(item));
   } else {
     ASSERT_FALSE(outcome.failure) << outcome.failure->message;
-    EXPECT_EQ(read_all(top + "/" + with_uid(c.expected) + "/files/item"), "on the stick");
-    EXPECT_TRUE(fs::exists(top + "/" + with_uid(c.expected) + "/info/item.trashinfo"));
+    const std::string trash = top + "/" + with_uid(c.expected);
+    EXPECT_EQ(read_all(trash + "/files/item"), "on the stick");
+    bool dated = false;
+    EXPECT_EQ(info_without_date(trash + "/info/item.trashinfo", &dated),
+              std::string("[Trash Info]\nPath=") + c.original + "\n");
+    EXPECT_TRUE(dated);
   }
   // Never copied to the home trash across devices.
   EXPECT_FALSE(fs::exists(platform::home_directory() + "/.local/share/Trash/files/item"));
@@ -364,7 +379,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 ".Trash-{uid}", false, std::nullopt},
                       MountCase{"read_only_no_trash_there", [](const std::string&) {},
                                 "“item” couldn’t be moved to the Trash. There is no Trash there.",
-                                true, Kind::Unsupported}),
+                                true, Kind::Unsupported},
+                      MountCase{"reached_through_a_link_from_the_home", [](const std::string&) {},
+                                ".Trash-{uid}", false, std::nullopt, "In a folder",
+                                "In%20a%20folder/item"}),
     sim::testing::CaseName());
 
 } // namespace

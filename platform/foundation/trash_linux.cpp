@@ -225,9 +225,11 @@ bool write_all(int fd, std::string_view text) {
   return true;
 }
 
-// Reserves a name in the trash by its info file, then renames the item to it: its new path.
-tl::expected<std::string, NSErrorRef> move_into(const Trash& trash, const std::string& path) {
-  std::string info = trash_info(path);
+// Reserves a name in the trash by its info file, which records `original`, then renames the item
+// to it: its new path.
+tl::expected<std::string, NSErrorRef> move_into(const Trash& trash, const std::string& path,
+                                                std::string_view original) {
+  std::string info = trash_info(original);
   std::string name(last_name(path));
   for (int n = 1; n <= kMaxNames; ++n) {
     std::string candidate = n == 1 ? name : name + "." + std::to_string(n);
@@ -263,6 +265,24 @@ tl::expected<std::string, NSErrorRef> move_into(const Trash& trash, const std::s
   return tl::unexpected(posix(EEXIST));
 }
 
+// The folder itself, without links: the top folder of an item's mount, and the item's place below
+// it, are found from there, so an item reached through a link still goes to the trash of the mount
+// it lies on, where the desktop's tools look for it.
+std::string real_folder(const std::string& folder) {
+  char* real = ::realpath(folder.c_str(), nullptr);
+  if (real == nullptr)
+    return folder;
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+// The item's path relative to the top folder of its mount, as a top folder's trash records it.
+std::string below_top(const std::string& top, const std::string& folder, std::string_view name) {
+  std::string inside = folder.size() > top.size() ? folder.substr(top.size() + (top != "/")) : "";
+  return inside.empty() ? std::string(name) : inside + "/" + std::string(name);
+}
+
 std::string absolute(const std::string& path) {
   if (path.starts_with('/'))
     return path;
@@ -284,12 +304,20 @@ tl::expected<FileUrl, NSErrorRef> trash_item_at_url(const FileUrl& url) {
 
   std::string data = data_home();
   std::optional<dev_t> home_device = home_trash_device(data + "/Trash");
-  tl::expected<Trash, int> trash = home_device == item.st_dev
-                                       ? home_trash(data)
-                                       : top_trash(top_directory(folder_of(path), item.st_dev));
+  // The home trash records the absolute path; a top folder's trash the path below that folder.
+  std::string original = path;
+  tl::expected<Trash, int> trash = tl::unexpected(0);
+  if (home_device == item.st_dev) {
+    trash = home_trash(data);
+  } else {
+    std::string folder = real_folder(folder_of(path));
+    std::string top = top_directory(folder, item.st_dev);
+    trash = top_trash(top);
+    original = below_top(top, folder, last_name(path));
+  }
   if (!trash)
     return tl::unexpected(no_trash(path));
-  tl::expected<std::string, NSErrorRef> moved = move_into(*trash, path);
+  tl::expected<std::string, NSErrorRef> moved = move_into(*trash, path, original);
   if (!moved)
     return tl::unexpected(std::move(moved.error()));
   return FileUrl{std::move(*moved), url.is_directory};

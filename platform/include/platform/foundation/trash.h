@@ -3,10 +3,11 @@
 // An item on the device of the home trash ($XDG_DATA_HOME/Trash, by default .local/share/Trash of
 // the user's home as NSHomeDirectory answers it) goes there; any other item goes to the trash of
 // the top folder of its own mount: "$topdir/.Trash/$uid" when "$topdir/.Trash" is a real folder
-// with the sticky bit and "$uid" in it a real folder of the user's, else "$topdir/.Trash-$uid". A
-// name is reserved by creating its ".trashinfo" exclusively (the original path percent-encoded and
-// the deletion date), then the item is renamed into "files/"; nothing is ever copied across
-// devices.
+// with the sticky bit and "$uid" in it a real folder of the user's, else "$topdir/.Trash-$uid"
+// ($topdir found from the item's folder without links). A name is reserved by creating its
+// ".trashinfo" exclusively (the original path percent-encoded, absolute in the home trash and
+// relative to $topdir in a top folder's, and the deletion date), then the item is renamed into
+// "files/"; nothing is ever copied across devices.
 #pragma once
 
 #include "platform/foundation/error.h"

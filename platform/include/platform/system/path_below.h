@@ -7,7 +7,7 @@
 namespace platform {
 
 /// True when `path` is `folder` or lies below it ("/a/bc" is not below "/a/b"); trailing
-/// separators of `folder` do not count.
+/// separators of `folder` do not count. A `folder` that is not absolute holds nothing.
 bool path_at_or_below(std::string_view folder, std::string_view path);
 
 } // namespace platform
