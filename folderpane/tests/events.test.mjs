@@ -1,8 +1,9 @@
 // The event objects: their keys in order, what each action sends, and when they are delivered.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { SimMac } from '../../sim/js/simmac.mjs';
-import { controlConnection, folderpane, options, withWindow } from './helpers.mjs';
+import { controlConnection, folderpane, nodes, options, withWindow } from './helpers.mjs';
 
 const rows = ['a.txt', 'b.txt', 'c.txt', 'd.txt'];
 const isOpen = () => {
@@ -39,6 +40,17 @@ test('each action sends its event, with the keys in order', async () => {
     }
     const tree = await pane.tree();
     assert.equal(tree.hidden, false, 'the window stays open after every close event');
+  });
+});
+
+test('announce shows the text as the status and logs the announcement line exactly', async () => {
+  await withWindow({}, async (pane) => {
+    folderpane.setStatus('Ready');
+    folderpane.announce('Copied "3" files \u2014 done');
+    const status = [...nodes(await pane.tree())].find((n) => n.role === 'AXStaticText' && n.label.startsWith('Copied'));
+    assert.equal(status?.value, 'Copied "3" files \u2014 done');
+    const lines = readFileSync(pane.mac.at('sim/log.jsonl'), 'utf8').split('\n').filter((l) => l.includes('"announce"'));
+    assert.deepEqual(lines, ['{"api":"announce","text":"Copied \\"3\\" files \u2014 done","priority":90}']);
   });
 });
 

@@ -131,6 +131,8 @@ TEST_F(Surface, ZolsimUiActsOnTheWindowInTheIssuesForms) {
       {{"key", "Nope"}, 1},
       {{"click", "0"}, 2},
       {{"fly"}, 2},
+      {{"type", "\xFF"}, 2}, // not UTF-8: refused, not sent
+      {{"key", "A", "--chars", "a\xC3"}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));

@@ -4,6 +4,7 @@
 #include "command.h"
 
 #include "platform/appkit/control_surface.h"
+#include "platform/foundation/text.h"
 #include "platform/system/spawn.h"
 #include "platform/system/unique_fd.h"
 #include "platform/system/unix_address.h"
@@ -191,6 +192,12 @@ std::optional<json> exchange(const std::string& path, const json& request, std::
 
 /// The request for the verb and its words; none with `why` for a usage fault.
 std::optional<json> request_of(std::vector<std::string_view> words, std::string& why) {
+  // The request is JSON text, which holds only UTF-8.
+  for (std::string_view w : words)
+    if (!platform::foundation::is_valid_utf8(w)) {
+      why = "the arguments must be UTF-8 text";
+      return std::nullopt;
+    }
   std::string_view verb = words[0];
   words.erase(words.begin());
   // Options of key and click, and --dismiss of menu; the rest are positional.

@@ -37,7 +37,7 @@ std::string ui_socket_folder();
 
 /// The accessibility tree of `window` as the control surface gives it: the window
 /// {"role":"AXWindow","label","title","value":null,"frame":[x,y,w,h],"hidden","focused",
-/// "key","main","active","miniaturized","sheet","keyEquivalents","menu","children"}, and each
+/// "key","active","miniaturized","sheet","keyEquivalents","menu","children"}, and each
 /// view {"role","label","value","frame","hidden","focused","children"} in subview order, a table
 /// also with "rows", "selected" and "selectedRow", a text field with "selection", a scroll view
 /// with "visible" (the document's part shown, flipped).
