@@ -31,6 +31,8 @@ namespace {
 
 /// A line longer than this is refused and its connection closed.
 constexpr std::size_t kMaxRequest = 1 << 20;
+/// How many pieces of 64 KiB one turn of the loop reads from a connection.
+constexpr int kPiecesPerTurn = 32;
 /// How long an answer waits for a reader that does not read.
 constexpr int kSendTimeoutMs = 5000;
 
@@ -151,24 +153,27 @@ private:
     std::erase(connections_, c);
   }
 
+  // Serves each piece as it arrives, so that a request without an end is refused once it passes
+  // its limit rather than held whole; a turn reads a bounded number of pieces, so that a peer
+  // that never stops writing cannot hold the JavaScript thread (the source stays readable).
   void read_from(const std::shared_ptr<Connection>& c) {
     char buffer[65536];
-    while (true) {
+    for (int piece = 0; piece < kPiecesPerTurn;) {
       ssize_t n = ::recv(c->fd.get(), buffer, sizeof buffer, 0);
       if (n > 0) {
         c->pending.append(buffer, static_cast<std::size_t>(n));
+        if (!serve_lines(c))
+          return drop(c);
+        ++piece;
         continue;
       }
       if (n < 0 && errno == EINTR)
         continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-        break;
+        return;
       serve_lines(c);
-      drop(c); // end of stream or a failure: the peer is gone
-      return;
+      return drop(c); // end of stream or a failure: the peer is gone
     }
-    if (!serve_lines(c))
-      drop(c);
   }
 
   /// Answers every whole line received; false when the connection must end.
