@@ -38,9 +38,16 @@ std::unique_ptr<platform::foundation::NSUserDefaults> open_suite(std::string_vie
   return defaults;
 }
 
+// A value as one line of JSON. A file may hold strings that are no UTF-8: their bad bytes are
+// shown as U+FFFD rather than ending the tool.
+void print_value(const nlohmann::ordered_json& value) {
+  std::printf("%s\n",
+              value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+}
+
 int read_suite(const platform::foundation::NSUserDefaults& defaults) {
   nlohmann::ordered_json domain = defaults.dictionaryRepresentation().to_tagged_json();
-  std::printf("%s\n", domain["dict"].dump().c_str());
+  print_value(domain["dict"]);
   return 0;
 }
 
@@ -57,7 +64,7 @@ int run(std::span<char* const> args) {
     auto value = defaults->objectForKey(args[2]);
     if (!value)
       return 1;
-    std::printf("%s\n", value->to_tagged_json().dump().c_str());
+    print_value(value->to_tagged_json());
     return 0;
   }
   if (verb == "write" && args.size() == 4) {

@@ -275,6 +275,16 @@ for (const c of restoreCases) {
   }));
 }
 
+test('a suite whose file holds a string that is no UTF-8 still reads, its bad bytes replaced', withMac((mac) => {
+  mac.writeFile(`${home}/Library/Preferences/com.example.Bad.plist`, Buffer.concat([
+    Buffer.from('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>k</key><string>a'),
+    Buffer.from([0xff]),
+    Buffer.from('b</string></dict></plist>\n'),
+  ]));
+  assert.deepEqual(readSuite(mac, 'com.example.Bad'), { k: { string: 'a\ufffdb' } });
+  assert.deepEqual(JSON.parse(mac.zolsim('defaults', 'read', 'com.example.Bad', 'k')), { string: 'a\ufffdb' });
+}));
+
 test('reset before any configure writes nothing', withMac((mac) => {
   voicerelay.resetVoiceOverSettings();
   assert.equal(existsSync(mac.at(`${home}/Library/Preferences`)), false);
