@@ -164,6 +164,8 @@ test('argument faults throw before any request is made', () => inMac((mac) => {
     { name: 'no arguments', call: () => hostkit.executeWithPrivileges('/bin/true'), message: 'not enough arguments' },
     { name: 'arguments not an Array', call: () => hostkit.executeWithPrivileges('/bin/true', 'x'), message: 'failed to downcast any to Array' },
     { name: 'an argument not a string', call: () => hostkit.executeWithPrivileges('/bin/true', ['a', 1]), message: 'failed to downcast any to string' },
+    // Its length promises more strings than memory holds: the first element already fails.
+    { name: 'a sparse Array of the greatest length', call: () => hostkit.executeWithPrivileges('/bin/true', Object.assign([], { length: 2 ** 32 - 1 })), message: 'failed to downcast any to string' },
   ];
   for (const c of cases) assert.throws(c.call, { name: 'TypeError', message: c.message }, c.name);
   assert.deepEqual(mac.log(), []);
@@ -191,7 +193,9 @@ test('notifications: a first call with a number throws and has installed the del
 
 test('notifications: while frontmost, the delegate shows each one as a banner', () => inMac(async (mac) => {
   mac.setState('notifications', { authorization: 'granted', frontmost: true });
-  inFreshHost(mac, 'addon.showSimpleNotification("while in front");');
+  // In this process, which lives on while the center's queue calls the delegate (a host that
+  // ended at once could take the queue's thread with it).
+  hostkit.showSimpleNotification('while in front');
   await mac.until(() => mac.log('willPresent').length === 1, { what: 'the delegate to be asked' });
   assert.deepEqual(mac.log('willPresent'), [{ api: 'willPresent', options: 16 }]);
 }));

@@ -88,12 +88,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "-----BEGIN CERTIFICATE-----\nAAE\n-----END CERTIFICATE-----\n", kMalformed},
         PemReadCase{"NoEndLine", "-----BEGIN CERTIFICATE-----\nAAEC\n", kMalformed},
         PemReadCase{"EndOfAnotherLabel",
-                    "-----BEGIN CERTIFICATE-----\nAAEC\n-----END PRIVATE KEY-----\n", kMalformed}),
+                    "-----BEGIN CERTIFICATE-----\nAAEC\n-----END PRIVATE KEY-----\n", kMalformed},
+        PemReadCase{"BeginBeforeTheEnd",
+                    "-----BEGIN CERTIFICATE-----\nAAAA\n"
+                    "-----BEGIN CERTIFICATE-----\nAAEC\n-----END CERTIFICATE-----\n",
+                    kMalformed},
+        PemReadCase{"DashInsideBase64",
+                    "-----BEGIN CERTIFICATE-----\nAAAA-AAAA\n-----END CERTIFICATE-----\n",
+                    kMalformed},
+        PemReadCase{"NoBase64", "-----BEGIN CERTIFICATE-----\n \n-----END CERTIFICATE-----\n",
+                    kMalformed}),
     sim::testing::CaseName());
 
-TEST(PemRead, AMissingFileIsUnreadable) {
+TEST(PemRead, AMissingFileOrAFolderIsUnreadable) {
   EXPECT_EQ(platform::security::pem_file_certificates("/nonexistent/bundle.pem"),
             tl::unexpected(PemError::unreadable));
+  EXPECT_EQ(platform::security::pem_file_certificates("/"), tl::unexpected(PemError::unreadable));
 }
 
 TEST(NotificationIdentifier, IsAVersion4UuidInLowerCase) {

@@ -2,12 +2,15 @@
 // OpenSSL's Base64 decoder for the text between them.
 #include "platform/security/pem_certificates.h"
 
-#include <fstream>
-#include <iterator>
+#include "platform/system/unique_fd.h"
+
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace platform::security {
 
@@ -28,6 +31,10 @@ std::optional<std::string_view> boundary_label(std::string_view line, std::strin
 }
 
 tl::expected<CertificateDer, PemError> base64_decode(std::string_view text) {
+  // OpenSSL's decoder takes "-" for the end of the data and drops whatever follows it: a block
+  // with one inside is damaged, not shorter.
+  if (text.find('-') != std::string_view::npos)
+    return tl::unexpected(PemError::malformed);
   std::unique_ptr<EVP_ENCODE_CTX, void (*)(EVP_ENCODE_CTX*)> context(EVP_ENCODE_CTX_new(),
                                                                      EVP_ENCODE_CTX_free);
   if (!context)
@@ -42,6 +49,9 @@ tl::expected<CertificateDer, PemError> base64_decode(std::string_view text) {
   if (EVP_DecodeFinal(context.get(), der.data() + written, &last) < 0)
     return tl::unexpected(PemError::malformed);
   der.resize(std::size_t(written + last));
+  // A block without any Base64 holds no certificate.
+  if (der.empty())
+    return tl::unexpected(PemError::malformed);
   return der;
 }
 
@@ -64,6 +74,9 @@ tl::expected<std::vector<CertificateDer>, PemError> pem_certificates(std::string
       }
       continue;
     }
+    // Blocks do not nest: a block that opens before this one has ended means its end is missing.
+    if (boundary_label(line, kBegin))
+      return tl::unexpected(PemError::malformed);
     std::optional<std::string_view> closing = boundary_label(line, kEnd);
     if (!closing) {
       if (label == "CERTIFICATE")
@@ -86,12 +99,24 @@ tl::expected<std::vector<CertificateDer>, PemError> pem_certificates(std::string
 }
 
 tl::expected<std::vector<CertificateDer>, PemError> pem_file_certificates(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
+  // Read with plain read(2): a folder, or a read that fails half-way, is unreadable like a missing
+  // file (a stream would throw or stop quietly at the failure).
+  UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+  if (!fd)
     return tl::unexpected(PemError::unreadable);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad())
-    return tl::unexpected(PemError::unreadable);
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, std::size_t(n));
+      continue;
+    }
+    if (n == 0)
+      break;
+    if (errno != EINTR)
+      return tl::unexpected(PemError::unreadable);
+  }
   return pem_certificates(text);
 }
 

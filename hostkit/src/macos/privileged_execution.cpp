@@ -98,8 +98,8 @@ Js<napi_value> execute_with_privileges_js(CallContext& cx) {
   ZOL_JS_TRY(path, cx.arg_string(0));
   ZOL_JS_TRY(list, cx.arg_array(1));
   std::vector<std::string> arguments;
+  // No room is reserved by the length: a sparse Array may claim billions of elements.
   std::uint32_t count = cx.array_length(*list);
-  arguments.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     ZOL_JS_TRY(element, cx.get_element(*list, i));
     ZOL_JS_TRY(argument, cx.to_string(*element));

@@ -15,10 +15,10 @@ using CertificateDer = std::vector<std::uint8_t>;
 
 /// Why PEM text could not be read.
 enum class PemError {
-  /// The file could not be opened or read.
+  /// The file could not be opened or read (a folder, say).
   unreadable,
-  /// A block without its end line, an end line of another label, or a CERTIFICATE block whose
-  /// Base64 does not decode.
+  /// A block without its end line (also one that a new block opens inside), an end line of another
+  /// label, or a CERTIFICATE block whose Base64 is missing or does not decode.
   malformed,
 };
 
