@@ -77,8 +77,11 @@ public:
     std::lock_guard lock(mutex_);
     waiting_.emplace(sequence, std::move(line));
     for (auto it = waiting_.begin(); it != waiting_.end() && it->first == next_;
-         it = waiting_.erase(it), ++next_)
-      write_all(STDOUT_FILENO, it->second); // a reader that has gone takes nothing; carry on
+         it = waiting_.erase(it), ++next_) {
+      // A reader that has gone ends the process by SIGPIPE: the system's side is gone, and
+      // with it the extension, as on a Mac.
+      write_all(STDOUT_FILENO, it->second);
+    }
   }
 
 private:

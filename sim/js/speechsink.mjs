@@ -35,7 +35,8 @@ class Connection {
     socket.on('error', () => {});
   }
 
-  /** Resolves to everything before the first line feed, once it or end of stream comes. */
+  /** Resolves to the text up to and including the first line feed, or to all of it once end of
+   *  stream comes first. */
   async line() {
     for (;;) {
       const at = this.data.indexOf(0x0a);

@@ -4,6 +4,7 @@
 #include "platform/foundation/group_container.h"
 #include "platform/system/unix_address.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 
 namespace virtual_synth {
@@ -27,10 +28,17 @@ platform::UniqueFd connect_to_host(std::string_view path) {
   auto address = platform::unix_address(path);
   if (!address)
     return {};
-  platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  // A Mac refuses a connection that finds the host's backlog full; Linux would hold a blocking
+  // connect until the host accepts. Connecting without blocking gives the Mac's answer (EAGAIN
+  // in place of ECONNREFUSED); a Unix connect that succeeds is complete at once, and the
+  // connection then blocks as usual.
+  platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd)
     return {};
   if (::connect(fd.get(), address->get(), address->length) != 0)
+    return {};
+  int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
     return {};
   return fd;
 }

@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 namespace virtual_synth {
 namespace {
@@ -22,7 +24,7 @@ using testing::ListeningHost;
 constexpr pa::AudioComponentDescription kDescription{.componentType =
                                                          pa::kAudioUnitType_SpeechSynthesizer};
 
-enum class Host { NoContainer, NotListening, StoppedListening };
+enum class Host { NoContainer, NotListening, StoppedListening, BacklogFull };
 
 struct AbsentCase {
   const char* name;
@@ -36,8 +38,14 @@ protected:
       testing::make_group_container();
     if (GetParam().host == Host::StoppedListening)
       ListeningHost().stop();
+    // A host that listens but has no room for another connection refuses it at once, as a Mac's
+    // socket does; the caller is never held until the host accepts.
+    if (GetParam().host == Host::BacklogFull)
+      waiting = host.emplace().fill_backlog();
   }
   sim::testing::SimRoot root;
+  std::optional<ListeningHost> host;
+  std::vector<platform::UniqueFd> waiting;
 };
 
 TEST_P(WithoutHost, CreateGivesTheErrorOfTheDomainWithCode1) {
@@ -62,7 +70,8 @@ TEST_P(WithoutHost, TheProbeAnswersFalse) { EXPECT_FALSE(is_server_active()); }
 INSTANTIATE_TEST_SUITE_P(Hosts, WithoutHost,
                          ::testing::Values(AbsentCase{"NoGroupContainer", Host::NoContainer},
                                            AbsentCase{"NobodyListening", Host::NotListening},
-                                           AbsentCase{"ListenerGone", Host::StoppedListening}),
+                                           AbsentCase{"ListenerGone", Host::StoppedListening},
+                                           AbsentCase{"BacklogFull", Host::BacklogFull}),
                          sim::testing::CaseName{});
 
 TEST(CreateAudioUnit, LeavesTheErrorPointerAloneWhenItMakesTheUnit) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace virtual_synth::testing {
 
@@ -63,6 +64,24 @@ public:
   bool has_pending_connection() const {
     pollfd p{.fd = listener_.get(), .events = POLLIN, .revents = 0};
     return ::poll(&p, 1, 0) == 1;
+  }
+
+  /// Connects until the backlog has no room left for another connection; the connections wait
+  /// unaccepted for as long as the caller keeps them.
+  std::vector<platform::UniqueFd> fill_backlog() const {
+    std::vector<platform::UniqueFd> waiting;
+    auto address = platform::unix_address(path_);
+    for (;;) {
+      platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+      if (!fd || !address)
+        platform::fatal("cannot make a socket");
+      if (::connect(fd.get(), address->get(), address->length) != 0) {
+        if (errno != EAGAIN)
+          platform::fatal("cannot fill the backlog");
+        return waiting;
+      }
+      waiting.push_back(std::move(fd));
+    }
   }
 
   const std::string& path() const { return path_; }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace virtual_synth {
 namespace {
@@ -174,9 +175,22 @@ TEST_F(Relay, CancelWithNothingStoredOnlySetsTheFlag) {
   EXPECT_FALSE(host.has_pending_connection());
 }
 
-TEST_F(Relay, AHostThatCannotBeReachedEndsTheUtteranceAtOnce) {
+enum class Unreachable { StoppedListening, BacklogFull };
+
+struct UnreachableCase {
+  const char* name;
+  Unreachable how;
+};
+
+class UnreachableHost : public Relay, public ::testing::WithParamInterface<UnreachableCase> {};
+
+TEST_P(UnreachableHost, EndsTheNewUtteranceAtOnce) {
   platform::UniqueFd earlier = speak("<speak>earlier</speak>");
-  host.stop();
+  std::vector<platform::UniqueFd> waiting;
+  if (GetParam().how == Unreachable::StoppedListening)
+    host.stop();
+  else
+    waiting = host.fill_backlog(); // refused at once, as on a Mac, rather than held
   unit->synthesizeSpeechRequest(request("<speak>unheard</speak>"));
   EXPECT_TRUE(complete(*unit)) << "nothing would ever end it";
   // The earlier utterance was taken out with it: its late answer changes nothing.
@@ -184,6 +198,12 @@ TEST_F(Relay, AHostThatCannotBeReachedEndsTheUtteranceAtOnce) {
   EXPECT_EQ(read_to_end(earlier.get()), "");
   EXPECT_TRUE(complete(*unit));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, UnreachableHost,
+    ::testing::Values(UnreachableCase{"ListenerGone", Unreachable::StoppedListening},
+                      UnreachableCase{"BacklogFull", Unreachable::BacklogFull}),
+    sim::testing::CaseName{});
 
 TEST(RelayFirst, AFirstUtteranceThatCannotReachTheHostEndsAtOnce) {
   sim::testing::SimRoot root;
