@@ -45,6 +45,14 @@ test('a relative --file is made absolute from the current directory', () => {
   }
 });
 
+test('without a simulated Mac every form is refused', () => {
+  const env = { ...process.env };
+  delete env.ZOL_SIM_ROOT;
+  for (const args of [['copy', '--text', 'x'], ['show'], ['clear']]) {
+    assert.throws(() => execFileSync(program('zolsim'), ['pb', ...args], { env, stdio: 'pipe' }), (e) => e.status === 1 && e.stderr.toString() === 'zolsim pb: ZOL_SIM_ROOT is not set\n', args.join(' '));
+  }
+});
+
 test('bad arguments change nothing and show the usage; help pb documents the forms', () => {
   const mac = new SimMac();
   try {

@@ -117,6 +117,17 @@ public:
     });
   }
 
+  // A bare clearContents would let a poll come between, find the count raised and no items yet,
+  // and never look at this change again.
+  bool clear_and_write(std::span<const PasteboardObject> objects) override {
+    return change([&](std::int64_t& held, Items& items) {
+      held = raised(held);
+      items.clear();
+      for (const auto& object : objects)
+        items.push_back(item_of(object));
+    });
+  }
+
   Items items() const override {
     UniqueFd lock = take_lock(LOCK_SH);
     return parse_items(read_whole(file("items.json")).value_or("[]"));
@@ -168,6 +179,14 @@ public:
   }
   bool write_objects(std::span<const PasteboardObject> objects) override {
     std::lock_guard guard(lock_);
+    for (const auto& object : objects)
+      items_.push_back(item_of(object));
+    return true;
+  }
+  bool clear_and_write(std::span<const PasteboardObject> objects) override {
+    std::lock_guard guard(lock_);
+    items_.clear();
+    count_ = raised(count_);
     for (const auto& object : objects)
       items_.push_back(item_of(object));
     return true;

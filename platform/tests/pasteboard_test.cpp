@@ -74,6 +74,34 @@ TEST(Pasteboard, EveryProcessChangeCounts) {
   EXPECT_EQ(appkit::Pasteboard::general()->change_count(), kProcesses * kClears);
 }
 
+// Another application's copy is seen whole: once a reader finds the count raised, the items of
+// that copy are there, so a poll between its clearing and its writing cannot miss it.
+TEST(Pasteboard, CopyIsSeenWhole) {
+  sim::testing::SimRoot root;
+  constexpr int kCopies = 1000;
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto pasteboard = appkit::Pasteboard::general();
+    for (int i = 0; i < kCopies; ++i) {
+      appkit::PasteboardObject text[] = {std::to_string(i)};
+      if (!pasteboard->clear_and_write(text))
+        ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  auto pasteboard = appkit::Pasteboard::general();
+  int empty_after_a_copy = 0, status = 0;
+  for (bool ended = false; !ended;) {
+    ended = ::waitpid(child, &status, WNOHANG) != 0;
+    if (pasteboard->change_count() > 0 && pasteboard->items().empty())
+      ++empty_after_a_copy;
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(pasteboard->change_count(), kCopies);
+  EXPECT_EQ(empty_after_a_copy, 0);
+}
+
 struct UrlCase {
   const char* name;
   const char* path;

@@ -3,6 +3,7 @@
 #include "command.h"
 
 #include "platform/appkit/pasteboard.h"
+#include "platform/system/paths.h"
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -29,6 +30,14 @@ constexpr std::string_view kHelp =
     "         items in order.\n"
     "  clear  clearContents only.\n";
 
+// Without a simulated Mac the pasteboard would be this process's own, gone as it ends.
+bool have_root() {
+  if (!platform::sim_root().empty())
+    return true;
+  std::fprintf(stderr, "zolsim pb: ZOL_SIM_ROOT is not set\n");
+  return false;
+}
+
 int copy(std::span<char* const> args) {
   std::vector<appkit::PasteboardObject> objects;
   for (std::size_t i = 0; i < args.size(); i += 2) {
@@ -43,9 +52,10 @@ int copy(std::span<char* const> args) {
     bool folder = ::stat(args[i + 1], &status) == 0 && S_ISDIR(status.st_mode);
     objects.emplace_back(appkit::FileUrl::file_url_with_path(args[i + 1], folder));
   }
-  auto pasteboard = appkit::Pasteboard::general();
-  pasteboard->clear_contents();
-  if (!objects.empty() && !pasteboard->write_objects(objects)) {
+  if (!have_root())
+    return 1;
+  // One change of the store, so that a poll never finds the pasteboard cleared and not written.
+  if (!appkit::Pasteboard::general()->clear_and_write(objects)) {
     std::fprintf(stderr, "zolsim pb: the pasteboard refused the items\n");
     return 1;
   }
@@ -67,8 +77,10 @@ int run(std::span<char* const> args) {
   if (action == "copy")
     return copy(args.subspan(1));
   if (action == "show" && args.size() == 1)
-    return show();
+    return have_root() ? show() : 1;
   if (action == "clear" && args.size() == 1) {
+    if (!have_root())
+      return 1;
     appkit::Pasteboard::general()->clear_contents();
     return 0;
   }

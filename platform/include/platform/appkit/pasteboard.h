@@ -53,6 +53,10 @@ public:
   /// `writeObjects:`: appends one item per object, in order (an NSString as
   /// kPasteboardTypeString, an NSURL as kPasteboardTypeFileUrl); false when the store refused.
   virtual bool write_objects(std::span<const PasteboardObject> objects) = 0;
+  /// `clearContents`, then `writeObjects:`, as one change of the store, as another application's
+  /// copy reaches this one whole: no reader finds the count raised and the items not there yet.
+  /// False when the store refused.
+  virtual bool clear_and_write(std::span<const PasteboardObject> objects) = 0;
   /// `pasteboardItems`, in order.
   virtual std::vector<PasteboardItem> items() const = 0;
 
