@@ -1,8 +1,8 @@
 // The speech synthesizer without sound: an utterance is a one-shot timer of the main run loop as
-// long as the text's audio. A pause keeps what is left of it; a stop or a new start invalidates
-// the timer. Every report is posted to the loop, the natural end's from the timer's block and a
-// stop's from the call, so that reports arrive in the order their ends came, each after the call
-// that caused it has returned.
+// long as the text's audio, scheduled once the meter's thread has learnt that length. A pause keeps
+// what is left of it; a stop or a new start invalidates the timer. Every report is posted to the
+// loop, the natural end's from the timer's block and a stop's from the call, so that reports arrive
+// in the order their ends came, each after the call that caused it has returned.
 #include "platform/appkit/speech_synthesizer.h"
 
 #include "platform/avfaudio/speech_voice_refresh.h"
@@ -11,7 +11,10 @@
 #include "speech_audio_length.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 namespace platform::appkit {
 
@@ -25,17 +28,76 @@ constexpr std::string_view kSystemVoices[] = {
     "com.apple.speech.synthesis.voice.Alex",
 };
 
-// `speechDurationMs` of the state when it is a number of zero or more; the audio's length
-// otherwise.
-milliseconds utterance_length(std::string_view text) {
+// `speechDurationMs` of the state when it is a number of zero or more; none when the audio's
+// length decides.
+std::optional<milliseconds> fixed_length() {
   nlohmann::json state = sim::read_state();
   auto it = state.find("speechDurationMs");
   if (it != state.end() && it->is_number() && it->get<double>() >= 0)
     return milliseconds(static_cast<long long>(std::min(it->get<double>(), 1e12)));
-  return speech_audio_length(text);
+  return std::nullopt;
 }
 
 } // namespace
+
+// Renders each utterance's text on a thread of its own, so that a long text never holds the
+// loop's thread, and posts the length to the loop. Only the latest text waits: a start that
+// replaces an utterance not yet measured takes its place. The thread ends with the synthesizer.
+class NSSpeechSynthesizer::Meter {
+public:
+  Meter() : thread_([this] { run(); }) {}
+  Meter(const Meter&) = delete;
+  Meter& operator=(const Meter&) = delete;
+  ~Meter() {
+    {
+      std::lock_guard guard(lock_);
+      ending_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  void measure(std::weak_ptr<NSSpeechSynthesizer> synthesizer,
+               std::shared_ptr<cf::MainRunLoop> loop, std::uint64_t generation, std::string text) {
+    {
+      std::lock_guard guard(lock_);
+      job_ = Job{std::move(synthesizer), std::move(loop), generation, std::move(text)};
+    }
+    wake_.notify_one();
+  }
+
+private:
+  struct Job {
+    std::weak_ptr<NSSpeechSynthesizer> synthesizer;
+    std::shared_ptr<cf::MainRunLoop> loop;
+    std::uint64_t generation;
+    std::string text;
+  };
+
+  void run() {
+    std::unique_lock guard(lock_);
+    while (true) {
+      wake_.wait(guard, [this] { return ending_ || job_; });
+      if (ending_)
+        return;
+      Job job = std::move(*job_);
+      job_.reset();
+      guard.unlock();
+      milliseconds length = speech_audio_length(job.text);
+      job.loop->post([weak = std::move(job.synthesizer), generation = job.generation, length] {
+        if (auto self = weak.lock())
+          self->measured(generation, length);
+      });
+      guard.lock();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::optional<Job> job_;
+  bool ending_ = false;
+  std::thread thread_;
+};
 
 std::shared_ptr<NSSpeechSynthesizer>
 NSSpeechSynthesizer::initWithVoice(std::shared_ptr<cf::MainRunLoop> loop,
@@ -54,6 +116,7 @@ NSSpeechSynthesizer::~NSSpeechSynthesizer() {
   // it, or will find the synthesizer gone.
   if (end_timer_ && loop_->on_loop_thread())
     end_timer_->invalidate();
+  meter_.reset(); // waits for a rendering under way
 }
 
 void NSSpeechSynthesizer::setDelegate(std::weak_ptr<NSSpeechSynthesizerDelegate> delegate) {
@@ -65,10 +128,34 @@ bool NSSpeechSynthesizer::startSpeakingString(std::string_view text) {
   if (sim::state_bool("speechStartFails", false))
     return false;
   stop_utterance();
-  remaining_ = utterance_length(text);
   phase_ = Phase::speaking;
-  schedule_end();
+  ++generation_;
+  if (std::optional<milliseconds> fixed = fixed_length()) {
+    length_known_ = true;
+    remaining_ = *fixed;
+    schedule_end();
+    return true;
+  }
+  length_known_ = false;
+  spoken_ = milliseconds(0);
+  resumed_at_ = std::chrono::steady_clock::now();
+  if (!meter_)
+    meter_ = std::make_unique<Meter>();
+  meter_->measure(weak_from_this(), loop_, generation_, std::string(text));
   return true;
+}
+
+void NSSpeechSynthesizer::measured(std::uint64_t generation, milliseconds length) {
+  if (generation != generation_ || phase_ == Phase::idle || length_known_)
+    return;
+  length_known_ = true;
+  milliseconds spoken = spoken_;
+  if (phase_ == Phase::speaking)
+    spoken +=
+        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - resumed_at_);
+  remaining_ = std::max(milliseconds(0), length - spoken);
+  if (phase_ == Phase::speaking)
+    schedule_end();
 }
 
 void NSSpeechSynthesizer::stopSpeaking() {
@@ -82,9 +169,13 @@ void NSSpeechSynthesizer::pauseSpeakingAtBoundary(NSSpeechBoundary /*boundary*/)
     return;
   auto spoken =
       std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - resumed_at_);
-  remaining_ = std::max(milliseconds(0), remaining_ - spoken);
-  end_timer_->invalidate();
-  end_timer_.reset();
+  if (length_known_) {
+    remaining_ = std::max(milliseconds(0), remaining_ - spoken);
+    end_timer_->invalidate();
+    end_timer_.reset();
+  } else {
+    spoken_ += spoken;
+  }
   phase_ = Phase::paused;
 }
 
@@ -93,7 +184,10 @@ void NSSpeechSynthesizer::continueSpeaking() {
   if (phase_ != Phase::paused)
     return;
   phase_ = Phase::speaking;
-  schedule_end();
+  if (length_known_)
+    schedule_end();
+  else
+    resumed_at_ = std::chrono::steady_clock::now();
 }
 
 std::vector<std::string> NSSpeechSynthesizer::availableVoices() {

@@ -31,8 +31,10 @@ struct Fixture {
   std::shared_ptr<Recorder> delegate = std::make_shared<Recorder>();
   std::shared_ptr<appkit::NSSpeechSynthesizer> synth;
 
+  // `duration_ms` null: each utterance lasts as long as espeak-ng's audio of its text.
   explicit Fixture(const char* duration_ms) {
-    root.set_state("speechDurationMs", duration_ms);
+    if (duration_ms != nullptr)
+      root.set_state("speechDurationMs", duration_ms);
     synth = appkit::NSSpeechSynthesizer::initWithVoice(loop, std::nullopt);
     synth->setDelegate(delegate);
   }
@@ -98,7 +100,35 @@ INSTANTIATE_TEST_SUITE_P(
                      s.stopSpeaking();
                      s.startSpeakingString("b");
                    },
-                   {false, true}}),
+                   {false, true}},
+        // Without a fixed duration the length comes from the meter's thread after the start has
+        // returned; a stop or a new start before it comes leaves it nothing to end.
+        ReportCase{"measured_natural_end_reports_yes",
+                   nullptr,
+                   [](auto& s) { s.startSpeakingString("a"); },
+                   {true}},
+        ReportCase{"measured_stop_before_the_length_is_known_reports_no_once",
+                   nullptr,
+                   [](auto& s) {
+                     s.startSpeakingString("a");
+                     s.stopSpeaking();
+                   },
+                   {false}},
+        ReportCase{"measured_new_start_before_the_length_is_known",
+                   nullptr,
+                   [](auto& s) {
+                     s.startSpeakingString("a");
+                     s.startSpeakingString("b");
+                   },
+                   {false, true}},
+        ReportCase{"measured_pause_and_continue_before_the_length_is_known",
+                   nullptr,
+                   [](auto& s) {
+                     s.startSpeakingString("a");
+                     s.pauseSpeakingAtBoundary(appkit::NSSpeechBoundary::immediate);
+                     s.continueSpeaking();
+                   },
+                   {true}}),
     sim::testing::CaseName{});
 
 TEST(SpeechSynthesizer, APauseHoldsTheEndUntilContinue) {
@@ -106,6 +136,19 @@ TEST(SpeechSynthesizer, APauseHoldsTheEndUntilContinue) {
   f.synth->startSpeakingString("a");
   f.synth->pauseSpeakingAtBoundary(appkit::NSSpeechBoundary::immediate);
   f.pump_reports(0);
+  EXPECT_TRUE(f.delegate->reports.empty());
+  EXPECT_TRUE(f.synth->isSpeaking());
+  f.synth->continueSpeaking();
+  f.pump_reports(1);
+  EXPECT_EQ(f.delegate->reports, std::vector<bool>{true});
+}
+
+// A paused utterance whose length comes while it is paused still waits for continue.
+TEST(SpeechSynthesizer, APauseHoldsAMeasuredEndUntilContinue) {
+  Fixture f(nullptr);
+  f.synth->startSpeakingString("a");
+  f.synth->pauseSpeakingAtBoundary(appkit::NSSpeechBoundary::immediate);
+  f.loop->pump(500ms); // one turn, which runs the length as it comes
   EXPECT_TRUE(f.delegate->reports.empty());
   EXPECT_TRUE(f.synth->isSpeaking());
   f.synth->continueSpeaking();

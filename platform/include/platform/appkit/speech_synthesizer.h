@@ -2,7 +2,8 @@
 // delegate when an utterance has ended, spoken to its end or stopped.
 //
 // The simulated Mac has no sound: an utterance lasts as long as its audio would (espeak-ng's
-// rendering of the text, or `speechDurationMs` of sim/state.json) on a timer of the main run loop,
+// rendering of the text on a thread of the synthesizer's own, so a start returns at once as on a
+// Mac, or `speechDurationMs` of sim/state.json) on a timer of the main run loop,
 // and each start, stop, pause and continue is written to sim/log.jsonl. Reports reach the delegate
 // on the main run loop, never inside the call that caused them: a natural end reports YES, a stop
 // of a speaking or paused synthesizer NO, a stop of an idle one nothing.
@@ -11,6 +12,7 @@
 #include "platform/corefoundation/main_run_loop.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,18 +75,25 @@ public:
 
 private:
   enum class Phase { idle, speaking, paused };
+  class Meter;
 
   /// Stops the current utterance, if any, and posts its NO report to the delegate.
   void stop_utterance();
   void post_report(bool finished);
   void schedule_end();
+  /// The audio of utterance `generation` lasts `length`: its end is scheduled from what is left.
+  void measured(std::uint64_t generation, std::chrono::milliseconds length);
 
   std::shared_ptr<cf::MainRunLoop> loop_;
   std::weak_ptr<NSSpeechSynthesizerDelegate> delegate_;
   Phase phase_ = Phase::idle;
+  std::uint64_t generation_ = 0;                     // of the current utterance
+  bool length_known_ = true;                         // false while its audio is measured
+  std::chrono::milliseconds spoken_{0};              // before the last continue, length unknown
   std::chrono::milliseconds remaining_{0};           // of the current utterance, while paused
   std::chrono::steady_clock::time_point resumed_at_; // last start or continue
   std::shared_ptr<cf::MainLoopItem> end_timer_;      // while speaking
+  std::unique_ptr<Meter> meter_;                     // made at the first measurement
 };
 
 } // namespace platform::appkit
