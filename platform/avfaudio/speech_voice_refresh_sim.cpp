@@ -1,7 +1,8 @@
 // The voice refresh speaks the extension host's line protocol: one request line on standard input,
 // whose end then ends the host, and one answer line on standard output. A host that has not
-// answered and ended within a few seconds is killed; what it advertised is then nothing. The record
-// is replaced whole (written beside it, then renamed), so a reader sees one refresh or another.
+// answered within a few seconds advertised nothing; one still running then is killed, its answer
+// kept. The record is replaced whole (written beside it, then renamed), so a reader sees one
+// refresh or another.
 #include "platform/avfaudio/speech_voice_refresh.h"
 
 #include "platform/foundation/extension_place.h"
@@ -10,6 +11,7 @@
 #include "platform/system/spawn.h"
 #include "platform/system/unique_fd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -18,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,8 +52,8 @@ std::optional<Pipe> make_pipe(bool socket) {
 
 // The first line the host writes, once it has ended (closed its output) within the limit; none
 // when it writes no line or is still running by then.
-std::optional<std::string> read_answer_line(int fd) {
-  auto deadline = std::chrono::steady_clock::now() + kAnswerLimit;
+std::optional<std::string> read_answer_line(int fd,
+                                            std::chrono::steady_clock::time_point deadline) {
   std::string text;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -79,6 +82,22 @@ std::optional<std::string> read_answer_line(int fd) {
   }
 }
 
+// Whether `child` has ended (not yet collected) by `deadline`, waited on through its pidfd.
+bool exits_by(pid_t child, std::chrono::steady_clock::time_point deadline) {
+  UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
+  if (!pidfd)
+    return false;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{pidfd.get(), POLLIN, 0};
+    int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR)
+      continue;
+    return ready > 0;
+  }
+}
+
 // Runs the extension with the voices request; its answer's voices, or an empty list.
 nlohmann::json query_extension_voices() {
   auto input = make_pipe(true);
@@ -99,8 +118,10 @@ nlohmann::json query_extension_voices() {
   // A host that is gone already answers nothing; the send's failure says no more than that.
   (void)!::send(input->write.get(), request.data(), request.size(), MSG_NOSIGNAL);
   input->write.reset();
-  std::optional<std::string> line = read_answer_line(output->read.get());
-  if (!line)
+  auto deadline = std::chrono::steady_clock::now() + kAnswerLimit;
+  std::optional<std::string> line = read_answer_line(output->read.get(), deadline);
+  // A host that answered and closed its output may still run on: it too has until the limit.
+  if (!line || !exits_by(*child, deadline))
     ::kill(*child, SIGKILL); // it may be running still; it is ours to end
   output->read.reset();
   (void)wait_exited_successfully(*child);

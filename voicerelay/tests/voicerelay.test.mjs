@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { chmodSync, copyFileSync, existsSync, mkdirSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -185,6 +185,22 @@ test('a voice whose identifier only begins with the virtual voice\'s is not it',
   } finally {
     await new Promise((resolve) => server.close(resolve));
   }
+}));
+
+test('an extension that answers and runs on is ended at the limit, its answer kept', withMac((mac) => {
+  const pidFile = mac.at('sim/extension.pid');
+  mac.writeFile(extensionPlace, `#!/bin/sh
+echo $$ > '${pidFile}'
+read request
+echo '{"voices":[{"name":"Zol","identifier":"Voice","primaryLanguages":["en-US"],"supportedLanguages":["en-US"]}]}'
+exec >&-
+exec sleep 1000
+`);
+  chmodSync(mac.at(extensionPlace), 0o755);
+  voicerelay.updateSpeechVoices();
+  assert.equal(voicerelay.isVirtualSynthVoiceAvailable(), true);
+  const pid = Number(readFileSync(pidFile, 'utf8'));
+  assert.throws(() => process.kill(pid, 0), { code: 'ESRCH' }, 'the extension was collected');
 }));
 
 test('updateSpeechVoices without an installed extension advertises nothing', withMac(() => {
