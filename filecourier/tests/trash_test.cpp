@@ -36,7 +36,7 @@ std::string read_all(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The info file's lines but the date, and whether the date has the specification's form.
+// The info file's lines but the date, and whether the date reads YYYY-MM-DDThh:mm:ss.
 std::string info_without_date(const std::string& path, bool* dated) {
   std::istringstream in(read_all(path));
   std::string out, line;

@@ -1,5 +1,5 @@
 // The Finder's Trash (`NSFileManager trashItemAtURL:resultingItemURL:error:`) as the
-// freedesktop.org Trash specification lays it out, so the desktop's own tools see what was moved.
+// freedesktop.org Trash layout has it, so the desktop's own tools see what was moved.
 // An item on the device of the home trash ($XDG_DATA_HOME/Trash, by default .local/share/Trash of
 // the user's home as NSHomeDirectory answers it) goes there; any other item goes to the trash of
 // the top folder of its own mount: "$topdir/.Trash/$uid" when "$topdir/.Trash" is a real folder
