@@ -6,6 +6,7 @@
 #include "platform/avfaudio/speech_voice_refresh.h"
 
 #include "platform/foundation/extension_place.h"
+#include "platform/system/fd_io.h"
 #include "platform/system/paths.h"
 #include "platform/system/replace_file.h"
 #include "platform/system/spawn.h"
@@ -116,7 +117,7 @@ nlohmann::json query_extension_voices() {
     return nlohmann::json::array();
   static constexpr std::string_view request = "{\"op\":\"voices\"}\n";
   // A host that is gone already answers nothing; the send's failure says no more than that.
-  (void)!::send(input->write.get(), request.data(), request.size(), MSG_NOSIGNAL);
+  (void)send_all(input->write.get(), request);
   input->write.reset();
   auto deadline = std::chrono::steady_clock::now() + kAnswerLimit;
   std::optional<std::string> line = read_answer_line(output->read.get(), deadline);
