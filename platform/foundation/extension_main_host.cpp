@@ -263,16 +263,26 @@ Answer render(AUAudioUnit& unit, const Json& request) {
   return answer;
 }
 
+// The number of the unit a request names; none when it names none.
+std::optional<std::int64_t> unit_id_of(const Json& request) {
+  auto id = request.find("unit");
+  if (id == request.end() || !id->is_number_integer())
+    return std::nullopt;
+  return id->get<std::int64_t>();
+}
+
+constexpr std::string_view kNeedsUnit = "the request needs \"unit\"";
+
 // A request that names a unit: its unit, or why there is none.
 std::shared_ptr<AUAudioUnit> unit_of(Host& host, const Json& request, std::string& why) {
-  auto id = request.find("unit");
-  if (id == request.end() || !id->is_number_integer()) {
-    why = "the request needs \"unit\"";
+  std::optional<std::int64_t> id = unit_id_of(request);
+  if (!id) {
+    why = kNeedsUnit;
     return nullptr;
   }
-  auto unit = host.units.find(id->get<std::int64_t>());
+  auto unit = host.units.find(*id);
   if (!unit)
-    why = "no unit " + std::to_string(id->get<std::int64_t>());
+    why = "no unit " + std::to_string(*id);
   return unit;
 }
 
@@ -282,19 +292,19 @@ Answer serve(Host& host, const Json& request) {
     return voices(host);
   if (op == "create")
     return create(host, request);
-  std::string why;
   if (op == "release") {
-    auto id = request.find("unit");
-    if (id == request.end() || !id->is_number_integer())
-      return refusal("the request needs \"unit\"");
-    if (!host.units.remove(id->get<std::int64_t>()))
-      return refusal("no unit " + std::to_string(id->get<std::int64_t>()) + " to release");
+    std::optional<std::int64_t> id = unit_id_of(request);
+    if (!id)
+      return refusal(std::string(kNeedsUnit));
+    if (!host.units.remove(*id))
+      return refusal("no unit " + std::to_string(*id) + " to release");
     return Answer{{"ok", true}};
   }
   if (op.empty())
     return refusal("the request needs \"op\" as a string");
   if (op != "busses" && op != "synthesize" && op != "cancel" && op != "render")
     return refusal("unknown op \"" + op + "\"");
+  std::string why;
   auto unit = unit_of(host, request, why);
   if (!unit)
     return refusal(why);
@@ -407,7 +417,8 @@ int NSExtensionMain(int, char**) {
       std::optional<std::string> line = read_line(too_long);
       if (!line)
         break;
-      Json request = Json::parse(*line, nullptr, false);
+      // A line past the limit is refused whole, without parsing what was kept of it.
+      Json request = too_long ? Json() : Json::parse(*line, nullptr, false);
       if (too_long || !request.is_object()) {
         host.answers.put(sequence, refusal("a request is one JSON object on one line"));
       } else if (op_of(request) == "render") {
