@@ -97,10 +97,6 @@ private:
   std::optional<PropertyList> previous_; // none: the key was absent
 };
 
-void set_object_for_key(PropertyList& dictionary, const PropertyList& value, std::string_view key) {
-  dictionary.setObject(value, key);
-}
-
 // The language of the current locale: its identifier up to the first "_" (never cut at "-").
 std::string language_code() {
   std::string identifier = platform::foundation::current_locale_identifier();
@@ -110,13 +106,12 @@ std::string language_code() {
 PropertyList voice_selections() {
   PropertyList language = PropertyList::string(language_code());
   PropertyList selection = PropertyList::dictionary();
-  set_object_for_key(selection, PropertyList::string("Speech.VoiceSelection"), "_type");
-  set_object_for_key(selection, PropertyList::unsigned_integer(0), "_version");
-  set_object_for_key(selection, PropertyList::real(0.5), "pitch");
-  set_object_for_key(selection, PropertyList::real(0.5), "rate");
-  set_object_for_key(selection, PropertyList::string(internal_ipc::kVirtualSynthVoiceIdentifier),
-                     "voiceId");
-  set_object_for_key(selection, PropertyList::unsigned_integer(1), "volume");
+  selection.setObject(PropertyList::string("Speech.VoiceSelection"), "_type");
+  selection.setObject(PropertyList::unsigned_integer(0), "_version");
+  selection.setObject(PropertyList::real(0.5), "pitch");
+  selection.setObject(PropertyList::real(0.5), "rate");
+  selection.setObject(PropertyList::string(internal_ipc::kVirtualSynthVoiceIdentifier), "voiceId");
+  selection.setObject(PropertyList::unsigned_integer(1), "volume");
   const PropertyList elements[] = {language, selection};
   return PropertyList::array(elements);
 }
