@@ -6,7 +6,6 @@ import { SimMac, loadAddon } from '../../sim/js/simmac.mjs';
 export const title = 'local speech: voicerelay speaks a line and reports its end';
 
 export async function run() {
-  const outside = process.env.ZOL_SIM_ROOT;
   const mac = new SimMac().enter();
   const voicerelay = loadAddon('voicerelay');
   try {
@@ -17,7 +16,5 @@ export async function run() {
     console.log(`the system was asked: ${mac.log().filter((r) => r.api.startsWith('speech.')).map((r) => JSON.stringify(r)).join(' ')}`);
   } finally {
     mac.close();
-    if (outside === undefined) delete process.env.ZOL_SIM_ROOT;
-    else process.env.ZOL_SIM_ROOT = outside;
   }
 }

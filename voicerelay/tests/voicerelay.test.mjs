@@ -4,18 +4,18 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { chmodSync, copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { chmodSync, existsSync, readFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { SimMac, loadAddon, program } from '../../sim/js/simmac.mjs';
+import { SimMac, loadAddon } from '../../sim/js/simmac.mjs';
+import { extensionPlace, groupContainer, installSpeechsink } from '../../sim/js/speechsink.mjs';
 
 const voicerelay = loadAddon('voicerelay');
 const here = path.dirname(fileURLToPath(import.meta.url));
 const home = `Users/${os.userInfo().username}`;
-const container = `${home}/Library/Group Containers/K2QW9ZV4RB.zol`;
-const extensionPlace = 'Applications/Zol.app/Contents/PlugIns/Speechsink.appex/Contents/MacOS/speechsink';
+const vsynthSocket = (mac) => path.join(groupContainer(mac, { make: false }), 'vsynth');
 const virtualVoice = 'com.orvenworks.zol.Speechsink.Voice';
 
 function withMac(body) {
@@ -120,8 +120,8 @@ test('isScreenReaderRunning answers VoiceOver\'s running state, read at each cal
 
 test('getVirtualSynthSocketPath: undefined without the group container, its socket with it', withMac((mac) => {
   assert.equal(voicerelay.getVirtualSynthSocketPath(), undefined);
-  mkdirSync(mac.at(container), { recursive: true });
-  assert.equal(voicerelay.getVirtualSynthSocketPath(), mac.at(`${container}/vsynth`));
+  groupContainer(mac);
+  assert.equal(voicerelay.getVirtualSynthSocketPath(), vsynthSocket(mac));
 }));
 
 // A provider extension of this test's own speaking the host's fixed form (for a voice the built
@@ -129,7 +129,7 @@ test('getVirtualSynthSocketPath: undefined without the group container, its sock
 // of the identifier `voice` while something listens on the virtual synthesizer socket. The
 // system lists it under the extension's bundle identifier, a dot and that identifier.
 function installFakeExtension(mac, voice) {
-  const socket = mac.at(`${container}/vsynth`);
+  const socket = vsynthSocket(mac);
   mac.writeFile(extensionPlace, `#!${process.execPath}
 const net = require('node:net');
 const lines = require('node:readline').createInterface({ input: process.stdin });
@@ -145,22 +145,15 @@ lines.on('line', (line) => {
   chmodSync(mac.at(extensionPlace), 0o755);
 }
 
-// The extension that the build makes, installed where the application bundle holds it.
-function installBuiltExtension(mac) {
-  mkdirSync(path.dirname(mac.at(extensionPlace)), { recursive: true });
-  copyFileSync(program('speechsink'), mac.at(extensionPlace));
-  chmodSync(mac.at(extensionPlace), 0o755);
-}
-
 async function listen(mac) {
   const server = net.createServer((s) => s.on('error', () => {}));
-  await new Promise((resolve) => server.listen(mac.at(`${container}/vsynth`), resolve));
+  await new Promise((resolve) => server.listen(vsynthSocket(mac), resolve));
   return server;
 }
 
 test('the virtual voice is available only while a host listens', withMac(async (mac) => {
-  mkdirSync(mac.at(container), { recursive: true });
-  installBuiltExtension(mac);
+  groupContainer(mac);
+  installSpeechsink(mac);
   assert.equal(voicerelay.isVirtualSynthVoiceAvailable(), false, 'before any refresh');
   voicerelay.updateSpeechVoices();
   assert.equal(voicerelay.isVirtualSynthVoiceAvailable(), false, 'nobody listens');
@@ -176,7 +169,7 @@ test('the virtual voice is available only while a host listens', withMac(async (
 }));
 
 test('a voice whose identifier only begins with the virtual voice\'s is not it', withMac(async (mac) => {
-  mkdirSync(mac.at(container), { recursive: true });
+  groupContainer(mac);
   installFakeExtension(mac, 'Voice2');
   const server = await listen(mac);
   try {
