@@ -1,10 +1,9 @@
 #include "installed_packages.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <memory>
+#include "platform/system/file_status.h"
+#include "platform/system/unique_dir.h"
+
 #include <string_view>
-#include <sys/stat.h>
 
 namespace hostkit {
 
@@ -16,21 +15,19 @@ constexpr std::string_view kBundleEnding = ".app";
 
 std::vector<InstalledPackage> installed_packages(const std::string& folder) {
   std::vector<InstalledPackage> packages;
-  std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+  platform::UniqueDir listing(::opendir(folder.c_str()));
   if (!listing)
     return packages;
-  // readdir gives the file system's own order; "." and ".." are no entries of the folder.
+  // readdir gives the file system's own order.
   while (const dirent* entry = ::readdir(listing.get())) {
     std::string_view name = entry->d_name;
-    if (name == "." || name == "..")
-      continue;
-    struct stat status {};
-    if (::fstatat(::dirfd(listing.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISDIR(status.st_mode))
-      continue;
     // Case matters, and a name that is ".app" alone counts (its display name is empty). The name
-    // becomes text, with U+FFFD for bytes that are not UTF-8, when it reaches JavaScript.
+    // is looked at first, so that only a bundle's name costs a stat. It becomes text, with U+FFFD
+    // for bytes that are not UTF-8, when it reaches JavaScript.
     if (!name.ends_with(kBundleEnding))
+      continue;
+    auto status = platform::file_status_at(::dirfd(listing.get()), entry->d_name, /*follow=*/false);
+    if (!status || !status->is_directory())
       continue;
     packages.push_back(InstalledPackage{
         .key = std::string(name),
