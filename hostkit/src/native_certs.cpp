@@ -3,8 +3,8 @@
 #include "platform/security/trust_settings.h"
 
 #include <cstdlib>
-#include <map>
 #include <openssl/evp.h>
+#include <set>
 
 namespace hostkit {
 
@@ -39,7 +39,7 @@ bool trusted_as_root(const std::vector<security::SecTrustSetting>& settings) {
 
 std::optional<std::vector<CertificateDer>> trust_settings_roots() {
   std::vector<CertificateDer> roots;
-  std::map<CertificateDer, bool> decided; // by the first domain that has settings for it
+  std::set<CertificateDer> decided; // by the first domain that has settings for it
   for (SecTrustSettingsDomain domain : kDomainsInPrecedence) {
     auto certificates = security::SecTrustSettingsCopyCertificates(domain);
     if (!certificates) {
@@ -53,9 +53,8 @@ std::optional<std::vector<CertificateDer>> trust_settings_roots() {
       auto settings = security::SecTrustSettingsCopyTrustSettings(certificate, domain);
       if (!settings)
         return std::nullopt;
-      bool trusted = trusted_as_root(*settings);
-      decided.emplace(certificate, trusted);
-      if (trusted)
+      decided.insert(certificate);
+      if (trusted_as_root(*settings))
         roots.push_back(std::move(certificate));
     }
   }
