@@ -1,6 +1,7 @@
 #include "notification_identifier.h"
 
 #include "platform/system/fatal.h"
+#include "platform/system/hex.h"
 
 #include <unistd.h>
 
@@ -9,14 +10,10 @@ namespace hostkit {
 std::string uuid_v4_text(std::array<std::uint8_t, 16> random) {
   random[6] = std::uint8_t((random[6] & 0x0f) | 0x40); // version 4
   random[8] = std::uint8_t((random[8] & 0x3f) | 0x80); // variant 10
-  constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  for (std::size_t i = 0; i < random.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10)
-      text.push_back('-');
-    text.push_back(digits[random[i] >> 4]);
-    text.push_back(digits[random[i] & 0x0f]);
-  }
+  std::string text = platform::to_hex(random);
+  // The groups of 8-4-4-4-12 digits, the last hyphen first so that each position still holds.
+  for (std::size_t at : {20, 16, 12, 8})
+    text.insert(at, 1, '-');
   return text;
 }
 

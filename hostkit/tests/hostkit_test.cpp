@@ -111,6 +111,9 @@ TEST(NotificationIdentifier, IsAVersion4UuidInLowerCase) {
   ones.fill(0xff);
   EXPECT_EQ(hostkit::uuid_v4_text(ones), "ffffffff-ffff-4fff-bfff-ffffffffffff");
   EXPECT_EQ(hostkit::uuid_v4_text({}), "00000000-0000-4000-8000-000000000000");
+  std::array<std::uint8_t, 16> counting;
+  std::iota(counting.begin(), counting.end(), std::uint8_t(0));
+  EXPECT_EQ(hostkit::uuid_v4_text(counting), "00010203-0405-4607-8809-0a0b0c0d0e0f");
   const std::regex form(
       "com\\.orvenworks\\.zol\\.[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
       "[0-9a-f]{12}");
