@@ -80,9 +80,8 @@ std::string datagram_server() {
     const dirent* e = ::readdir(dir.get());
     if (e == nullptr)
       break;
-    std::string name = e->d_name;
-    if (name.size() >= 5 && name.ends_with(".sock"))
-      return folder + "/" + name;
+    if (kvhc::is_server_socket_name(e->d_name))
+      return folder + "/" + e->d_name;
   }
   platform::fatal("no datagram server socket");
 }

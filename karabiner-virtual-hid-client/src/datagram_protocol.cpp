@@ -1,6 +1,7 @@
 #include "datagram_protocol.h"
 
 #include "datagram_client.h"
+#include "karabiner_virtual_hid_client/service_paths.h"
 
 #include "platform/system/fatal.h"
 #include "platform/system/unique_dir.h"
@@ -17,7 +18,6 @@ tl::expected<std::string, Failure> find_service_socket(const std::string& folder
   platform::UniqueDir dir(::opendir(folder.c_str()));
   if (!dir)
     return tl::unexpected(errno_failure("opendir " + folder, errno));
-  constexpr std::string_view kSuffix = ".sock";
   while (true) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
@@ -26,10 +26,9 @@ tl::expected<std::string, Failure> find_service_socket(const std::string& folder
         return tl::unexpected(errno_failure("readdir " + folder, errno));
       return tl::unexpected(Failure{"not found", ENOENT});
     }
-    // Invalid UTF-8 never holds an ASCII byte, so the name read as UTF-8 ends with ".sock" exactly
-    // when its bytes do; the path keeps the bytes as they are.
+    // The path keeps the name's bytes as they are, UTF-8 or not.
     std::string_view name(entry->d_name);
-    if (name.size() >= kSuffix.size() && name.substr(name.size() - kSuffix.size()) == kSuffix)
+    if (is_server_socket_name(name))
       return folder + "/" + std::string(name);
   }
 }

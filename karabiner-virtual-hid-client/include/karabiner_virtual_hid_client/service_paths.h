@@ -17,8 +17,12 @@ inline constexpr std::string_view kRootOnlyFolder =
 inline constexpr std::string_view kServiceSocketName = "karabiner_virtual_hid_device_service.sock";
 
 /// The folder of the datagram protocols' service socket (its first entry, in the system's order,
-/// whose name ends with ".sock"), in the root-only folder.
+/// whose name `is_server_socket_name` accepts), in the root-only folder.
 inline constexpr std::string_view kServerFolderName = "vhidd_server";
+
+/// Whether an entry of the server folder may be the service socket: its name ends with ".sock"
+/// (".sock" alone included), compared as bytes, so that a name that is not UTF-8 counts too.
+constexpr bool is_server_socket_name(std::string_view name) { return name.ends_with(".sock"); }
 
 /// The folder of the datagram protocols' client sockets, in the root-only folder.
 inline constexpr std::string_view kClientFolderName = "vhidd_client";
