@@ -124,14 +124,6 @@ TEST(NotificationIdentifier, IsAVersion4UuidInLowerCase) {
   EXPECT_NE(first, second);
 }
 
-std::vector<nlohmann::json> logged(const sim::testing::SimRoot& root) {
-  std::vector<nlohmann::json> records;
-  std::istringstream lines(root.read_file("/sim/log.jsonl"));
-  for (std::string line; std::getline(lines, line);)
-    records.push_back(nlohmann::json::parse(line));
-  return records;
-}
-
 nlohmann::json apis(const std::vector<nlohmann::json>& records) {
   nlohmann::json names = nlohmann::json::array();
   for (const nlohmann::json& record : records)
@@ -142,7 +134,7 @@ nlohmann::json apis(const std::vector<nlohmann::json>& records) {
 TEST(MacosReboot, SendsTheRestartEventToTheSystemProcessWithoutReply) {
   sim::testing::SimRoot root;
   EXPECT_EQ(hostkit::macos_reboot(), 0);
-  std::vector<nlohmann::json> records = logged(root);
+  std::vector<nlohmann::json> records = root.log_records();
   EXPECT_EQ(apis(records), nlohmann::json::parse(R"(["AECreateDesc","AECreateAppleEvent",
       "AEDisposeDesc","AESend","AEDisposeDesc","AEDisposeDesc"])"));
   auto send = std::find_if(records.begin(), records.end(),
@@ -165,7 +157,7 @@ TEST_P(MacosRebootFailure, GivesTheStatusAndDisposesOfWhatWasMade) {
   root.set_state("appleEvents",
                  std::string(R"({"call":")") + GetParam().call + R"(","status":-600})");
   EXPECT_EQ(hostkit::macos_reboot(), -600);
-  EXPECT_EQ(apis(logged(root)), nlohmann::json::parse(GetParam().apis));
+  EXPECT_EQ(apis(root.log_records()), nlohmann::json::parse(GetParam().apis));
 }
 
 INSTANTIATE_TEST_SUITE_P(

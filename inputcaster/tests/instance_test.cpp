@@ -172,14 +172,6 @@ TEST(InstanceOtherPages, EachUsesItsOwnListAndReport) {
   EXPECT_EQ(f.posted->reports[4], consumer);
 }
 
-std::vector<nlohmann::json> mouse_events(const sim::testing::SimRoot& root) {
-  std::vector<nlohmann::json> out;
-  std::istringstream in(root.read_file("/sim/log.jsonl"));
-  for (std::string line; std::getline(in, line);)
-    out.push_back(nlohmann::json::parse(line));
-  return out;
-}
-
 TEST(InstanceWindowsInputs, MapsKeysAndPostsMouseEvents) {
   sim::testing::SimRoot root;
   Fixture f;
@@ -198,7 +190,7 @@ TEST(InstanceWindowsInputs, MapsKeysAndPostsMouseEvents) {
   EXPECT_EQ(f.posted->reports[0], keyboard_bytes(0, {0x04}));
   EXPECT_EQ(f.posted->reports[1], keyboard_bytes(0x01, {0x04}));
   EXPECT_EQ(f.posted->reports[2], keyboard_bytes(0x01, {}));
-  auto events = mouse_events(root);
+  auto events = root.log_records();
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0], nlohmann::json::parse(R"({"api":"CGPostMouseEvent","x":0.0,"y":0.0,
       "updatePosition":false,"buttons":[true,false]})"));
@@ -219,7 +211,7 @@ TEST(InstanceWindowsInputs, ScalesAcrossTheDisplayOfStartAsItIsNow) {
   const std::vector<WindowsInput> inputs = {
       MouseInput{inputcaster::MousePosition{65535, 1}, std::nullopt, std::nullopt, std::nullopt}};
   ASSERT_TRUE(instance.inject_windows_inputs(inputs).has_value());
-  auto events = mouse_events(root);
+  auto events = root.log_records();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["x"].get<double>(), 2900.0);
   EXPECT_EQ(events[0]["y"].get<double>(), 1.0 / 65535.0 * 2000.0 + 50.0);
@@ -235,7 +227,7 @@ TEST(InstanceWindowsInputs, FailedPostStopsTheRest) {
       MouseInput{std::nullopt, std::nullopt, false, std::nullopt},
   };
   ASSERT_FALSE(f.instance.inject_windows_inputs(inputs).has_value());
-  EXPECT_EQ(mouse_events(root).size(), 1u);
+  EXPECT_EQ(root.log_records().size(), 1u);
 }
 
 } // namespace

@@ -11,14 +11,6 @@ namespace {
 
 using namespace platform::quartz;
 
-std::vector<nlohmann::json> log_records(const sim::testing::SimRoot& root) {
-  std::vector<nlohmann::json> out;
-  std::istringstream in(root.read_file("/sim/log.jsonl"));
-  for (std::string line; std::getline(in, line);)
-    out.push_back(nlohmann::json::parse(line));
-  return out;
-}
-
 void expect_rect(CGRect r, double x, double y, double w, double h) {
   EXPECT_EQ(r.origin.x, x);
   EXPECT_EQ(r.origin.y, y);
@@ -64,7 +56,7 @@ TEST(QuartzEvent, LogsEachMouseEventWithItsExactPosition) {
   double x = 32767.0 / 65535.0 * 1440.0;
   EXPECT_EQ(CGPostMouseEvent({x, 0.1}, true, 2, {true, false}), kCGErrorSuccess);
   EXPECT_EQ(CGPostMouseEvent({0, 0}, false, 2, {false, true}), kCGErrorSuccess);
-  auto records = log_records(root);
+  auto records = root.log_records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0]["api"], "CGPostMouseEvent");
   EXPECT_EQ(records[0]["x"].get<double>(), x);
@@ -79,7 +71,7 @@ TEST(QuartzEvent, RefusesAButtonCountThatDoesNotMatch) {
   sim::testing::SimRoot root;
   EXPECT_EQ(CGPostMouseEvent({1, 1}, true, 3, {true, false}), kCGErrorIllegalArgument);
   EXPECT_EQ(CGPostMouseEvent({1, 1}, true, 0, {}), kCGErrorIllegalArgument);
-  EXPECT_TRUE(log_records(root).empty());
+  EXPECT_TRUE(root.log_records().empty());
 }
 
 } // namespace

@@ -42,6 +42,14 @@ std::string SimRoot::read_file(std::string_view relative) const {
   return out.str();
 }
 
+std::vector<nlohmann::json> SimRoot::log_records() const {
+  std::vector<nlohmann::json> records;
+  std::istringstream lines(read_file("/sim/log.jsonl"));
+  for (std::string line; std::getline(lines, line);)
+    records.push_back(nlohmann::json::parse(line));
+  return records;
+}
+
 void SimRoot::set_state(std::string_view key, std::string_view json) const {
   nlohmann::json state = nlohmann::json::parse(read_file("/sim/state.json"), nullptr, false);
   if (!state.is_object())

@@ -2,6 +2,7 @@
 // ZOL_SIM_ROOT for this process and its children, and removed with everything in it at the end.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@ public:
   void write_file(std::string_view relative, std::string_view text) const;
   /// Reads the file at `relative`; empty when it is missing.
   std::string read_file(std::string_view relative) const;
+  /// The records of sim/log.jsonl, one a line, in order; none when it is missing.
+  std::vector<nlohmann::json> log_records() const;
   /// Sets one key of sim/state.json to the JSON text `json`.
   void set_state(std::string_view key, std::string_view json) const;
 
