@@ -55,6 +55,16 @@ TEST_F(FileGroupTest, NonAsciiNameIsWrittenAsUtf16) {
   EXPECT_EQ(windows_defs::name_units(group.records[0]).size(), 14u); // the emoji is two units
 }
 
+// A name found in a listing need not be UTF-8: each bad byte is described as U+FFFD (a lead byte
+// cut short by the separator too), and the entry is still read through its own bytes.
+TEST_F(FileGroupTest, IllFormedNameBeneathACopiedFolderIsDescribedWithReplacements) {
+  root.write_file("/F/a\xff\xe0/b", "12");
+  FileGroup group = copy({"F"});
+  EXPECT_EQ(names_of(group),
+            (std::vector<std::string>{"F", "F\\a\uFFFD\uFFFD", "F\\a\uFFFD\uFFFD\\b"}));
+  EXPECT_EQ(group.paths.back(), at("F/a\xff\xe0/b"));
+}
+
 TEST_F(FileGroupTest, NameOfMoreThan259UnitsIsLeftOutWithAllBeneathIt) {
   std::string folder(200, 'd');
   std::string fits(259 - 201, 'f'), over(260 - 201, 'o');

@@ -1,6 +1,5 @@
 #include "macos/file_group.h"
 
-#include "platform/foundation/text.h"
 #include "platform/system/unique_dir.h"
 
 #include <algorithm>
@@ -19,7 +18,9 @@ using Ancestors = std::vector<std::pair<dev_t, ino_t>>;
 
 void walk(const std::string& path, FileGroup& group, const std::string& name,
           Ancestors& ancestors) {
-  std::string text = platform::foundation::lossy_utf8(name);
+  // utf16_of replaces ill-formed bytes itself; no ASCII byte is ever part of what it replaces, so
+  // swapping "/" for "\\" first changes none of the replacements.
+  std::string text = name;
   std::replace(text.begin(), text.end(), '/', '\\');
   std::vector<std::uint16_t> units = utf16_of(text);
   if (units.size() > windows_defs::kMaxNameUnits)
