@@ -47,14 +47,6 @@ constexpr std::string_view kHelp =
     "or\n"
     "          \"ID PAGE USAGE opened PID[,PID...]\".\n";
 
-template <class T> std::optional<T> parse_number(std::string_view text) {
-  T value{};
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size())
-    return std::nullopt;
-  return value;
-}
-
 std::optional<RegistryConnection> connect_registry() {
   auto connection = RegistryConnection::connect();
   if (!connection)

@@ -10,7 +10,6 @@
 #include "platform/system/unix_address.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,10 +129,9 @@ std::optional<std::string> socket_path(std::optional<pid_t> pid, std::string& wh
       if (!name.ends_with(".sock"))
         continue;
       name.remove_suffix(5);
-      pid_t p = 0;
-      auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), p);
-      if (ec == std::errc() && end == name.data() + name.size() && p > 0 && alive(p))
-        found.push_back(p);
+      std::optional<pid_t> p = parse_number<pid_t>(name);
+      if (p && *p > 0 && alive(*p))
+        found.push_back(*p);
     }
     ::closedir(dir);
   }
@@ -211,14 +209,12 @@ std::optional<json> request_of(std::vector<std::string_view> words, std::string&
     } else if (verb == "click" && (w == "--double" || w == "--right")) {
       request[std::string(w.substr(2))] = true;
     } else if (verb == "key" && w == "--code" && i + 1 < words.size()) {
-      int code = -1;
-      std::string_view n = words[++i];
-      auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), code);
-      if (ec != std::errc() || end != n.data() + n.size() || code < 0 || code > 0xFFFF) {
+      std::optional<int> code = parse_number<int>(words[++i]);
+      if (!code || *code < 0 || *code > 0xFFFF) {
         why = "--code takes a key code from 0 to 65535";
         return std::nullopt;
       }
-      request["code"] = code;
+      request["code"] = *code;
     } else if (verb == "key" && w == "--chars" && i + 1 < words.size()) {
       request["chars"] = std::string(words[++i]);
     } else if (verb == "menu" && w == "--dismiss") {
@@ -236,10 +232,6 @@ std::optional<json> request_of(std::vector<std::string_view> words, std::string&
     why = std::string(verb) + " takes " + what;
     return false;
   };
-  auto number = [&](std::string_view text, double& out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return ec == std::errc() && end == text.data() + text.size();
-  };
   if (verb == "tree" || verb == "close-button" || verb == "minimize") {
     if (!wants(0, "no arguments"))
       return std::nullopt;
@@ -248,17 +240,15 @@ std::optional<json> request_of(std::vector<std::string_view> words, std::string&
       return std::nullopt;
     request["name"] = std::string(positional[0]);
   } else if (verb == "click") {
-    std::int64_t row = -1;
     if (!wants(2, "PANE and ROW"))
       return std::nullopt;
-    auto [end, ec] =
-        std::from_chars(positional[1].data(), positional[1].data() + positional[1].size(), row);
-    if (ec != std::errc() || end != positional[1].data() + positional[1].size() || row < 0) {
+    std::optional<std::int64_t> row = parse_number<std::int64_t>(positional[1]);
+    if (!row || *row < 0) {
       why = "ROW is a row number from 0";
       return std::nullopt;
     }
     request["pane"] = std::string(positional[0]);
-    request["row"] = row;
+    request["row"] = *row;
   } else if (verb == "menu") {
     if (request.contains("dismiss") ? !wants(0, "LABEL or --dismiss")
                                     : !wants(1, "LABEL or --dismiss"))
@@ -270,15 +260,16 @@ std::optional<json> request_of(std::vector<std::string_view> words, std::string&
       return std::nullopt;
     request[verb == "press" ? "label" : "text"] = std::string(positional[0]);
   } else if (verb == "resize") {
-    double w = 0, h = 0;
     if (!wants(2, "W and H"))
       return std::nullopt;
-    if (!number(positional[0], w) || !number(positional[1], h)) {
+    std::optional<double> w = parse_number<double>(positional[0]);
+    std::optional<double> h = parse_number<double>(positional[1]);
+    if (!w || !h) {
       why = "W and H are numbers of points";
       return std::nullopt;
     }
-    request["width"] = w;
-    request["height"] = h;
+    request["width"] = *w;
+    request["height"] = *h;
   } else {
     why = "unknown verb " + std::string(verb);
     return std::nullopt;
@@ -315,12 +306,10 @@ int run(std::span<char* const> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
     if (a == "--pid" && i + 1 < args.size()) {
-      pid_t p = 0;
-      std::string_view n = args[++i];
-      auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), p);
-      if (ec != std::errc() || end != n.data() + n.size() || p <= 0)
+      std::optional<pid_t> p = parse_number<pid_t>(args[++i]);
+      if (!p || *p <= 0)
         return usage_error("ui", "--pid takes a process ID");
-      pid = p;
+      pid = *p;
     } else {
       words.push_back(a);
     }

@@ -58,14 +58,6 @@ constexpr std::string_view kHelp =
     "  --say-long LENGTH       stream: likewise a request frame of LENGTH payload bytes\n"
     "                          (0x04, request number 0x63, filler 0xEE)\n";
 
-template <typename T> std::optional<T> parse_number(std::string_view text) {
-  T value{};
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size())
-    return std::nullopt;
-  return value;
-}
-
 int run_manager(std::span<char* const> args) {
   if (args.empty() || args.size() > 2 ||
       (args.size() == 2 && std::string_view(args[1]) != "--binary"))

@@ -2,6 +2,8 @@
 // `CommandRegistration`, so that adding a service touches no shared table.
 #pragma once
 
+#include <charconv>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -23,5 +25,14 @@ struct CommandRegistration {
 
 /// Prints `message` and the usage line of `command` to standard error; returns 2.
 int usage_error(std::string_view command, std::string_view message);
+
+/// `text` as a number of type T when the whole of it is one (std::from_chars' notation), else none.
+template <class T> std::optional<T> parse_number(std::string_view text) {
+  T value{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size())
+    return std::nullopt;
+  return value;
+}
 
 } // namespace zolsim
