@@ -8,7 +8,6 @@ namespace folderpane {
 using addon_frame::Env;
 using addon_frame::Js;
 using addon_frame::number_text;
-using addon_frame::pending;
 
 Js<std::uint32_t> pane_arg(addon_frame::CallContext& cx, std::size_t position) {
   ZOL_JS_TRY(value, cx.arg_number(position));
@@ -18,23 +17,8 @@ Js<std::uint32_t> pane_arg(addon_frame::CallContext& cx, std::size_t position) {
 }
 
 Js<std::vector<std::string>> strings_of(Env env, napi_value array) {
-  std::vector<std::string> out;
-  std::uint32_t length = env.array_length(array);
-  // No reserve by `length`: a sparse Array may claim 2^32 - 1 elements it does not hold.
-  for (std::uint32_t i = 0; i < length; ++i) {
-    Js<napi_value> element = env.get_element(array, i);
-    if (!element)
-      return pending;
-    Js<std::string> text = env.to_string(*element);
-    if (!text)
-      return pending;
-    out.push_back(std::move(*text));
-  }
-  return out;
-}
-
-Js<std::string> string_property(Env env, napi_value object, const char* key) {
-  return env.get_string(object, key);
+  return elements_of<std::string>(env, array,
+                                  [](Env e, napi_value element) { return e.to_string(element); });
 }
 
 Js<std::uint64_t> index_property(Env env, napi_value object, const char* key) {

@@ -16,7 +16,6 @@ namespace {
 using addon_frame::CallContext;
 using addon_frame::Env;
 using addon_frame::Js;
-using addon_frame::pending;
 
 constexpr std::string_view kNotOpen = "the file browser window is not open";
 
@@ -45,7 +44,7 @@ Js<std::optional<MenuItem>> menu_item_of(Env env, napi_value element) {
   MenuItem item;
   for (auto [key, field] : {std::pair{"id", &item.id}, std::pair{"label", &item.label},
                             std::pair{"shortcut", &item.shortcut}}) {
-    ZOL_JS_TRY(text, string_property(env, element, key));
+    ZOL_JS_TRY(text, env.get_string(element, key));
     *field = std::move(*text);
   }
   return item;
@@ -60,18 +59,14 @@ Js<Strings> strings_arg(CallContext& cx) {
     return cx.throw_range_error("labels must be two strings");
   strings.labels[0] = std::move((*labels)[0]);
   strings.labels[1] = std::move((*labels)[1]);
-  ZOL_JS_TRY(menu, cx.get_array(*options, "menu"));
-  std::uint32_t length = cx.array_length(*menu);
-  for (std::uint32_t i = 0; i < length; ++i) {
-    ZOL_JS_TRY(element, cx.get_element(*menu, i));
-    ZOL_JS_TRY(item, menu_item_of(cx, *element));
-    strings.menu.push_back(std::move(*item));
-  }
+  ZOL_JS_TRY(menu_array, cx.get_array(*options, "menu"));
+  ZOL_JS_TRY(menu, elements_of<std::optional<MenuItem>>(cx, *menu_array, menu_item_of));
+  strings.menu = std::move(*menu);
   for (auto [key, field] :
        {std::pair{"title", &strings.title}, std::pair{"instructions", &strings.instructions},
         std::pair{"close", &strings.close}, std::pair{"rename", &strings.rename},
         std::pair{"cancel", &strings.cancel}, std::pair{"progress", &strings.progress}}) {
-    ZOL_JS_TRY(text, string_property(cx, *options, key));
+    ZOL_JS_TRY(text, cx.get_string(*options, key));
     *field = std::move(*text);
   }
   return strings;
@@ -121,14 +116,10 @@ Js<napi_value> set_label(CallContext& cx) {
 }
 
 Js<std::vector<std::int32_t>> row_indexes_of(Env env, napi_value array) {
-  std::vector<std::int32_t> out;
-  std::uint32_t length = env.array_length(array);
-  for (std::uint32_t i = 0; i < length; ++i) {
-    ZOL_JS_TRY(element, env.get_element(array, i));
-    ZOL_JS_TRY(number, env.to_number(*element));
-    out.push_back(int32_of(*number));
-  }
-  return out;
+  return elements_of<std::int32_t>(env, array, [](Env e, napi_value element) -> Js<std::int32_t> {
+    ZOL_JS_TRY(number, e.to_number(element));
+    return int32_of(*number);
+  });
 }
 
 Js<napi_value> set_rows(CallContext& cx) {
@@ -250,9 +241,9 @@ Js<Question> question_arg(CallContext& cx) {
   question.buttons = std::move(*buttons);
   ZOL_JS_TRY(warning, cx.get_bool(*object, "warning"));
   question.warning = *warning;
-  ZOL_JS_TRY(message, string_property(cx, *object, "message"));
+  ZOL_JS_TRY(message, cx.get_string(*object, "message"));
   question.message = std::move(*message);
-  ZOL_JS_TRY(detail, string_property(cx, *object, "detail"));
+  ZOL_JS_TRY(detail, cx.get_string(*object, "detail"));
   question.detail = std::move(*detail);
   ZOL_JS_TRY(default_button, index_property(cx, *object, "defaultButton"));
   question.default_button = *default_button;
