@@ -1,5 +1,6 @@
 #include "entry_js.h"
 
+#include "addon_frame/js_array.h"
 #include "addon_frame/number_text.h"
 #include "deliver.h"
 #include "js_args.h"
@@ -59,19 +60,7 @@ Js<TransferEntry> entry_from_js(Env env, napi_value value) {
 } // namespace
 
 Js<std::vector<TransferEntry>> entries_from_js(Env env, napi_value array) {
-  std::vector<TransferEntry> entries;
-  std::uint32_t length = env.array_length(array);
-  // No reserve by `length`: a sparse Array may claim 2^32 - 1 elements it does not hold.
-  for (std::uint32_t i = 0; i < length; ++i) {
-    Js<napi_value> element = env.get_element(array, i);
-    if (!element)
-      return pending;
-    Js<TransferEntry> entry = entry_from_js(env, *element);
-    if (!entry)
-      return pending;
-    entries.push_back(std::move(*entry));
-  }
-  return entries;
+  return addon_frame::elements_of<TransferEntry>(env, array, entry_from_js);
 }
 
 Js<napi_value> entry_to_js(Env env, const TransferEntry& entry) {

@@ -1,5 +1,6 @@
 #include "js_args.h"
 
+#include "addon_frame/js_array.h"
 #include "addon_frame/number_text.h"
 #include "entry_js.h"
 
@@ -45,19 +46,11 @@ Js<std::vector<TransferEntry>> entries_arg(addon_frame::CallContext& cx, std::si
 
 Js<std::vector<Handle>> handles_arg(addon_frame::CallContext& cx, std::size_t position) {
   ZOL_JS_TRY(array, cx.arg_array(position));
-  std::vector<Handle> out;
-  std::uint32_t length = cx.array_length(*array);
-  // No reserve by `length`: a sparse Array may claim 2^32 - 1 elements it does not hold.
-  for (std::uint32_t i = 0; i < length; ++i) {
-    Js<napi_value> element = cx.get_element(*array, i);
-    if (!element)
-      return pending;
-    Js<std::span<std::uint8_t>> bytes = cx.to_buffer(*element);
-    if (!bytes)
-      return pending;
-    out.emplace_back(bytes->begin(), bytes->end());
-  }
-  return out;
+  return addon_frame::elements_of<Handle>(
+      cx, *array, [](addon_frame::Env env, napi_value element) -> Js<Handle> {
+        ZOL_JS_TRY(bytes, env.to_buffer(element));
+        return Handle(bytes->begin(), bytes->end());
+      });
 }
 
 Js<SharedCallback> callback_arg(addon_frame::CallContext& cx, std::size_t position) {

@@ -1,10 +1,12 @@
 #include "js_args.h"
 
+#include "addon_frame/js_array.h"
 #include "addon_frame/number_text.h"
 #include "numbers.h"
 
 namespace folderpane {
 
+using addon_frame::elements_of;
 using addon_frame::Env;
 using addon_frame::Js;
 using addon_frame::number_text;

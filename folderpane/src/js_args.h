@@ -16,21 +16,6 @@ namespace folderpane {
 /// RangeError "pane must be 0 or 1, not {}".
 addon_frame::Js<std::uint32_t> pane_arg(addon_frame::CallContext& cx, std::size_t position);
 
-/// The elements of `array` (an Array) in order, each made by `element_of(env, element)` (a
-/// `Js<T>`); `pending` as soon as reading or making one throws.
-template <class T, class F>
-addon_frame::Js<std::vector<T>> elements_of(addon_frame::Env env, napi_value array, F element_of) {
-  std::vector<T> out;
-  std::uint32_t length = env.array_length(array);
-  // No reserve by `length`: a sparse Array may claim 2^32 - 1 elements it does not hold.
-  for (std::uint32_t i = 0; i < length; ++i) {
-    ZOL_JS_TRY(element, env.get_element(array, i));
-    ZOL_JS_TRY(value, element_of(env, *element));
-    out.push_back(std::move(*value));
-  }
-  return out;
-}
-
 /// The elements of `array` (an Array), each a string.
 addon_frame::Js<std::vector<std::string>> strings_of(addon_frame::Env env, napi_value array);
 

@@ -2,6 +2,7 @@
 // arguments first, then finds the window ("the file browser window is not open" without one),
 // then does its work on the AppKit side (macos/window.h).
 #include "addon_frame/addon_frame.h"
+#include "addon_frame/js_array.h"
 #include "js_args.h"
 #include "macos/window.h"
 #include "numbers.h"
@@ -14,6 +15,7 @@ namespace folderpane {
 namespace {
 
 using addon_frame::CallContext;
+using addon_frame::elements_of;
 using addon_frame::Env;
 using addon_frame::Js;
 

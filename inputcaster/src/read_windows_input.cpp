@@ -1,5 +1,6 @@
 #include "read_windows_input.h"
 
+#include "addon_frame/js_array.h"
 #include "codes.h"
 
 #include <algorithm>
@@ -144,20 +145,7 @@ Js<WindowsInput> read_windows_input(const Env& env, napi_value element) {
 } // namespace
 
 Js<std::vector<WindowsInput>> read_windows_inputs(const Env& env, napi_value array) {
-  std::vector<WindowsInput> inputs;
-  // The length is read once, so that a getter that grows the array cannot keep the call going.
-  // Nothing is reserved by it: a sparse array claims up to 2^32 - 1 elements that it does not hold.
-  const std::uint32_t length = env.array_length(array);
-  for (std::uint32_t i = 0; i < length; ++i) {
-    Js<napi_value> element = env.get_element(array, i);
-    if (!element)
-      return pending;
-    Js<WindowsInput> input = read_windows_input(env, *element);
-    if (!input)
-      return pending;
-    inputs.push_back(std::move(*input));
-  }
-  return inputs;
+  return addon_frame::elements_of<WindowsInput>(env, array, read_windows_input);
 }
 
 } // namespace inputcaster

@@ -2,6 +2,7 @@
 // thread: the dialog's answer, then the tool's output to its end.
 #include "macos/mod.h"
 
+#include "addon_frame/js_array.h"
 #include "platform/security/authorization.h"
 #include "platform/system/spawn.h"
 
@@ -97,19 +98,14 @@ bool run_with_privileges(const std::string& path, const std::vector<std::string>
 Js<napi_value> execute_with_privileges_js(CallContext& cx) {
   ZOL_JS_TRY(path, cx.arg_string(0));
   ZOL_JS_TRY(list, cx.arg_array(1));
-  std::vector<std::string> arguments;
-  // No room is reserved by the length: a sparse Array may claim billions of elements.
-  std::uint32_t count = cx.array_length(*list);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    ZOL_JS_TRY(element, cx.get_element(*list, i));
-    ZOL_JS_TRY(argument, cx.to_string(*element));
-    arguments.push_back(std::move(*argument));
-  }
+  ZOL_JS_TRY(arguments,
+             addon_frame::elements_of<std::string>(
+                 cx, *list, [](addon_frame::Env env, napi_value e) { return env.to_string(e); }));
   // A C string ends at its first NUL: such a path or argument would run another command as
   // administrator than the one asked for. It is refused before anything is shown to the user.
-  if (contains_nul(*path) || std::any_of(arguments.begin(), arguments.end(), contains_nul))
+  if (contains_nul(*path) || std::any_of(arguments->begin(), arguments->end(), contains_nul))
     return cx.boolean(false);
-  return cx.boolean(run_with_privileges(*path, arguments));
+  return cx.boolean(run_with_privileges(*path, *arguments));
 }
 
 } // namespace hostkit
