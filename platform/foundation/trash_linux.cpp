@@ -1,5 +1,6 @@
 #include "platform/foundation/trash.h"
 
+#include "platform/system/fd_io.h"
 #include "platform/system/path_below.h"
 #include "platform/system/paths.h"
 #include "platform/system/unique_fd.h"
@@ -211,18 +212,6 @@ std::string trash_info(std::string_view original) {
   std::array<char, 32> date{};
   std::strftime(date.data(), date.size(), "%Y-%m-%dT%H:%M:%S", &local);
   return "[Trash Info]\nPath=" + percent_encoded(original) + "\nDeletionDate=" + date.data() + "\n";
-}
-
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // Reserves a name in the trash by its info file, which records `original`, then renames the item
