@@ -27,13 +27,19 @@ UploadSessions::~UploadSessions() {
 
 tl::expected<void, Failure> UploadSessions::prepare_group(std::span<const std::uint8_t> destination,
                                                           std::span<const TransferEntry> entries) {
+  return checked_destination(destination, entries).map([](const std::string&) {});
+}
+
+tl::expected<std::string, Failure>
+UploadSessions::checked_destination(std::span<const std::uint8_t> destination,
+                                    std::span<const TransferEntry> entries) {
   if (auto checked = check_entries(entries); !checked)
-    return checked;
+    return tl::unexpected(std::move(checked.error()));
   auto path = path_from_handle(destination);
   if (!path)
     return tl::unexpected(from_io(path.error()));
   if (auto lengths = check_full_lengths(*path, entries); !lengths)
-    return lengths;
+    return tl::unexpected(std::move(lengths.error()));
   for (const TransferEntry& entry : entries) {
     if (entry.path.find('/') != std::string::npos)
       continue; // only the top level can meet what is already there
@@ -45,7 +51,7 @@ tl::expected<void, Failure> UploadSessions::prepare_group(std::span<const std::u
     if (found.error().category() != IoCategory::NotFound)
       return tl::unexpected(from_io(found.error()));
   }
-  return {};
+  return std::move(*path);
 }
 
 void UploadSessions::start(std::uint32_t upload_id, std::span<const std::uint8_t> destination,
@@ -54,12 +60,10 @@ void UploadSessions::start(std::uint32_t upload_id, std::span<const std::uint8_t
   if (active_.contains(upload_id) || finished_.contains(upload_id))
     return events->rejected(upload_id,
                             Failure(Kind::Busy, "a transfer with this id is already in progress"));
-  if (auto prepared = prepare_group(destination, entries); !prepared)
-    return events->rejected(upload_id, std::move(prepared.error()));
-  entries = rewrite_paths(std::move(entries));
-  auto path = path_from_handle(destination);
+  tl::expected<std::string, Failure> path = checked_destination(destination, entries);
   if (!path)
-    return events->rejected(upload_id, from_io(path.error()));
+    return events->rejected(upload_id, std::move(path.error()));
+  entries = rewrite_paths(std::move(entries));
 
   tl::expected<CreatedGroup, CreationFailure> made = backend_->create(*path, entries);
   if (!made) {

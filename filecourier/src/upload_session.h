@@ -89,6 +89,9 @@ private:
     std::uint32_t request_counter = 0;
   };
 
+  /// `prepare_group`'s checks; the destination's path when they pass.
+  tl::expected<std::string, Failure> checked_destination(std::span<const std::uint8_t> destination,
+                                                         std::span<const TransferEntry> entries);
   tl::expected<void, Failure> finish_empty_files(std::map<std::uint32_t, PendingFile>& files,
                                                  std::span<const TransferEntry> entries);
   void fill(Session& session, std::uint32_t upload_id);
