@@ -53,4 +53,15 @@ std::string join_path(std::string_view folder, std::string_view name) {
   return out;
 }
 
+std::vector<std::string_view> path_parts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    std::size_t slash = path.find('/');
+    parts.push_back(path.substr(0, slash));
+    if (slash == std::string_view::npos)
+      return parts;
+    path.remove_prefix(slash + 1);
+  }
+}
+
 } // namespace filecourier

@@ -1,5 +1,7 @@
 #include "upload_group.h"
 
+#include "path_parts.h"
+
 #include <unordered_map>
 
 namespace filecourier {
@@ -24,17 +26,6 @@ std::optional<std::string_view> folder_part(std::string_view path) {
 }
 
 } // namespace
-
-std::vector<std::string_view> path_parts(std::string_view path) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    std::size_t slash = path.find('/');
-    parts.push_back(path.substr(0, slash));
-    if (slash == std::string_view::npos)
-      return parts;
-    path.remove_prefix(slash + 1);
-  }
-}
 
 tl::expected<void, Failure> check_entries(std::span<const TransferEntry> entries) {
   if (entries.size() > kMaxGroupEntries)

@@ -19,9 +19,6 @@ inline constexpr std::size_t kMaxUploadParts = 64;       ///< "/"-separated part
 /// The longest full path a Mac opens.
 inline constexpr std::size_t kMaxFullPathBytes = 1023;
 
-/// The "/"-separated parts of a path, empty ones included.
-std::vector<std::string_view> path_parts(std::string_view path);
-
 /// The group's limits and each entry's rules, in group order; the first broken rule fails with
 /// kind `InvalidPath`.
 tl::expected<void, Failure> check_entries(std::span<const TransferEntry> entries);

@@ -1,5 +1,6 @@
 #include "macos/upload_fs.h"
 
+#include "path_parts.h"
 #include "upload_group.h"
 
 #include <cerrno>
@@ -112,16 +113,6 @@ Failure replaced_as_made(std::string_view relative) {
   return Failure(Kind::AccessDenied, quoted(relative) + " was replaced as soon as it was made");
 }
 
-std::string full_path_of(std::string_view destination, std::string_view relative) {
-  std::string out(destination);
-  for (std::string_view part : path_parts(relative)) {
-    if (!out.empty() && out.back() != '/')
-      out.push_back('/');
-    out.append(part);
-  }
-  return out;
-}
-
 // Checked again at creation though the validation already rules these out: no part may lead
 // outside the destination.
 bool is_safe(std::string_view relative) {
@@ -218,7 +209,7 @@ tl::expected<void, Failure> Creation::make(std::uint32_t index, const TransferEn
   tl::expected<int, IoError> parent = folders_.reach(folder);
   if (!parent)
     return tl::unexpected(about(relative, parent.error()));
-  std::string full = full_path_of(destination_->path, relative);
+  std::string full = join_path(destination_->path, relative);
   if (entry.is_folder)
     return make_folder(*parent, name, relative, std::move(full));
   return make_file(index, *parent, name, entry, std::move(full));
