@@ -189,7 +189,6 @@ export function receiveSend(fc, id, entries, handles, { length = 262144, waiting
         if (request.received < request.length) return;
         open.delete(requestId);
         note(['answer', requestId, fileIndex, request.offset, request.length, request.pieces, digest === null ? null : given[fileIndex]]);
-        if (ended) return;
         if (next === ranges.length && open.size === 0) return finish('complete');
         if (roomAt !== 'firstPiece') fc.sendRoom(id);
         ask();

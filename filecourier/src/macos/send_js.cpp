@@ -12,9 +12,6 @@ using addon_frame::Js;
 
 namespace {
 
-// A new Buffer holding a copy of the bytes.
-napi_value buffer_of(Env env, std::span<const std::uint8_t> bytes) { return env.buffer(bytes); }
-
 // Hands one send's events to its two callbacks; the worker never waits for them. Holding the
 // channel handle keeps the host alive while the send runs.
 class JsSendEvents final : public SendEvents {
@@ -31,10 +28,9 @@ public:
     channel_.queue([callback = on_data_, transfer_id, request_id, file_index, offset,
                     bytes = std::vector<std::uint8_t>(piece.begin(), piece.end()),
                     digest](Env env) {
-      (void)callback->call(env,
-                           {env.number(transfer_id), env.number(request_id), env.number(file_index),
-                            env.number(static_cast<double>(offset)), buffer_of(env, bytes),
-                            digest ? buffer_of(env, *digest) : env.null()});
+      (void)callback->call(env, {env.number(transfer_id), env.number(request_id),
+                                 env.number(file_index), env.number(static_cast<double>(offset)),
+                                 env.buffer(bytes), digest ? env.buffer(*digest) : env.null()});
     });
   }
 
