@@ -9,7 +9,6 @@ export const title = 'keyboard interception: rootwarden seizes, keycatch hands e
 const usages = { z: 0x1d, o: 0x12, l: 0x0f };
 
 export async function run() {
-  const outside = process.env.ZOL_SIM_ROOT;
   const mac = new SimMac().enter();
   const keycatch = loadAddon('keycatch');
   try {
@@ -41,7 +40,5 @@ export async function run() {
   } finally {
     keycatch.stop();
     mac.close();
-    if (outside === undefined) delete process.env.ZOL_SIM_ROOT;
-    else process.env.ZOL_SIM_ROOT = outside;
   }
 }

@@ -12,7 +12,6 @@ export const title = 'the file browser window: rows from the host, every action 
 const execute = promisify(execFile);
 
 export async function run() {
-  const outside = process.env.ZOL_SIM_ROOT;
   const mac = new SimMac().enter();
   const pane = loadAddon('folderpane');
   // The window is served from this process's own event loop: act on it without blocking it.
@@ -89,7 +88,5 @@ export async function run() {
   } finally {
     pane.close();
     mac.close();
-    if (outside === undefined) delete process.env.ZOL_SIM_ROOT;
-    else process.env.ZOL_SIM_ROOT = outside;
   }
 }
