@@ -1,6 +1,7 @@
 // The fake driver service's log and small shared helpers.
 #include "vhidd_service.h"
 
+#include "platform/system/hex.h"
 #include "platform/system/paths.h"
 #include "platform/system/unix_address.h"
 
@@ -67,16 +68,10 @@ std::optional<std::vector<std::uint8_t>> parse_hex(std::string_view text) {
   std::vector<std::uint8_t> out;
   int high = -1;
   for (char c : text) {
-    int v;
-    if (c >= '0' && c <= '9')
-      v = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      v = c - 'A' + 10;
-    else if (c == ' ')
+    if (c == ' ')
       continue;
-    else
+    int v = platform::hex_digit_value(c);
+    if (v < 0)
       return std::nullopt;
     if (high < 0) {
       high = v;
