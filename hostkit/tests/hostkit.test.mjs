@@ -5,7 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import {
-  chmodSync, copyFileSync, existsSync, mkdirSync, opendirSync, readFileSync, readlinkSync, symlinkSync, unlinkSync,
+  chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, opendirSync, readFileSync, readlinkSync, rmSync,
+  symlinkSync, unlinkSync,
   writeFileSync,
 } from 'node:fs';
 import path from 'node:path';
@@ -245,13 +246,24 @@ test('processes: two overlapping lists both resolve, each its own', async () => 
 const asRoot = process.getuid() === 0;
 
 test('processes: another user\'s process is listed with a null path', { skip: !asRoot && 'needs root to run as another user' }, () => {
-  // A host running as nobody looks at this process, which runs as root.
-  const run = spawnSync('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', process.execPath, '-e', `
-    require(${JSON.stringify(addonFile)}).fetchRunningProcesses().then((list) => {
-      const own = list.find((p) => p.id === process.pid);
-      const other = list.find((p) => p.id === ${process.pid});
-      console.log(JSON.stringify({ own: own.imagePath, other }));
-    });`], { encoding: 'utf8' });
+  // A host running as nobody looks at this process, which runs as root. It loads a copy of the
+  // add-on in a folder of its own that anyone can read: the build may lie below a private one.
+  const shared = mkdtempSync('/tmp/hostkit-');
+  let run;
+  try {
+    chmodSync(shared, 0o755);
+    const copy = path.join(shared, 'hostkit.node');
+    copyFileSync(addonFile, copy);
+    chmodSync(copy, 0o644);
+    run = spawnSync('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', process.execPath, '-e', `
+      require(${JSON.stringify(copy)}).fetchRunningProcesses().then((list) => {
+        const own = list.find((p) => p.id === process.pid);
+        const other = list.find((p) => p.id === ${process.pid});
+        console.log(JSON.stringify({ own: own.imagePath, other }));
+      });`], { encoding: 'utf8', cwd: shared });
+  } finally {
+    rmSync(shared, { recursive: true, force: true });
+  }
   assert.equal(run.status, 0, run.stderr);
   const { own, other } = JSON.parse(run.stdout);
   assert.equal(own, readlinkSync('/proc/self/exe'));
